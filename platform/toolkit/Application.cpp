@@ -1,0 +1,86 @@
+#include "Application.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace {
+TApplication* g_application = nullptr;
+
+QString MessageOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown exception");
+  }
+}
+}  // namespace
+
+QString ApplicationTitleFor(const QString& programFile) {
+  QString name = QFileInfo(programFile).fileName();
+  if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
+  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+  return name;
+}
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+  return message;
+}
+
+TApplication* Application() { return g_application; }
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv),
+      m_title(ApplicationTitleFor(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
+  g_application = this;
+  setApplicationName(m_title);
+  setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+  while (!m_forms.empty()) m_forms.pop_back();
+  g_application = nullptr;
+}
+
+void TApplication::Adopt(std::unique_ptr<QWidget> form) {
+  if (m_forms.empty()) {
+    // Closing the main window is a terminate request.
+    form->setAttribute(Qt::WA_QuitOnClose, false);
+  }
+  m_forms.push_back(std::move(form));
+}
+
+int TApplication::Run() {
+  if (QWidget* main = MainForm()) main->show();
+  exec();
+  return 0;
+}
+
+void TApplication::Terminate() { quit(); }
+
+void TApplication::ShowException(std::exception_ptr failure) {
+  QMessageBox box(QMessageBox::Critical, m_title, ErrorBoxText(MessageOf(failure)),
+                  QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  if (event->type() == QEvent::Close && receiver == MainForm()) {
+    const bool handled = QApplication::notify(receiver, event);
+    if (event->isAccepted()) Terminate();
+    return handled;
+  }
+  // Last line of defence: an exception must never unwind through Qt's event loop.
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException();
+    return true;
+  }
+}

@@ -1,0 +1,12 @@
+# kamera_add_test(NAME SOURCES... [LIBS ...] [LABELS ...])
+# A Qt Test executable run under CTest on the offscreen platform, so that no display is needed.
+function(kamera_add_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${arg_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"
+    LABELS "${arg_LABELS}"
+    TIMEOUT 300)
+endfunction()
