@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the whole suite on the ordinary build, the
+# suite again under AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under
+# ThreadSanitizer, the JPEG decoder's fuzzer for a bounded time, and each benchmark once, briefly.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+scripts/install-deps
+jobs=$(nproc)
+status=0
+
+section() { printf '\n=== %s ===\n' "$*"; }
+configure_and_build() {  # dir, cmake args...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+run_ctest() {  # dir, ctest args...
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure "$@" || status=1
+}
+
+section "build"
+configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+section "tests"
+run_ctest build -j"$jobs" -LE 'e2e|fuzz'
+section "end-to-end tests"
+run_ctest build -L e2e
+
+section "AddressSanitizer + UndefinedBehaviorSanitizer"
+san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+  -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_ctest build-asan -j"$jobs" -LE 'e2e|fuzz|bench'
+
+section "ThreadSanitizer: the serial layer"
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
+  -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_C_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan"
+TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+  run_ctest build-tsan -L 'comport|comsetup'
+
+section "fuzzing the JPEG decoder"
+configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKAMERA_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+run_ctest build-fuzz -L fuzz
+
+section "benchmarks, once each"
+bench/run-all build --quick || status=1
+
+exit $status
