@@ -1,0 +1,122 @@
+#include "ComLed.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPainter>
+
+namespace {
+
+constexpr int PictureSize = 15;
+
+// Pixel art on a 15 by 15 grid, drawn without antialiasing so that every pixel is exact:
+// a round glass over a screw base, lit with a glow and rays, unlit as grey glass.
+QImage DrawBulb(TComLed::TLedState state) {
+  QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const bool lit = state == TComLed::lsOn;
+
+  // Rays
+  if (lit) {
+    p.setPen(QColor(255, 200, 0));
+    p.drawLine(7, 0, 7, 1);
+    p.drawLine(0, 6, 1, 6);
+    p.drawLine(13, 6, 14, 6);
+    p.drawLine(1, 0, 2, 1);
+    p.drawLine(13, 0, 12, 1);
+    p.drawLine(0, 11, 1, 10);
+    p.drawLine(14, 11, 13, 10);
+  }
+  // Glow
+  if (lit) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 0, 96));
+    p.drawEllipse(2, 1, 11, 11);
+  }
+  // Glass
+  p.setPen(lit ? QColor(192, 128, 0) : QColor(96, 96, 96));
+  p.setBrush(lit ? QColor(255, 255, 0) : QColor(200, 200, 200));
+  p.drawEllipse(3, 2, 8, 8);
+  // Highlight
+  p.setPen(lit ? QColor(255, 255, 224) : QColor(240, 240, 240));
+  p.drawLine(5, 4, 6, 4);
+  p.drawPoint(5, 5);
+  // Screw base
+  p.setPen(QColor(64, 64, 64));
+  p.setBrush(QColor(160, 160, 160));
+  p.drawRect(5, 10, 4, 3);
+  p.drawLine(5, 12, 9, 12);
+  p.drawLine(6, 13, 8, 14);
+  p.drawLine(6, 14, 8, 14);
+  return image;
+}
+
+QString StateText(TComLed::TLedState state) {
+  return state == TComLed::lsOn ? TComLed::tr("On") : TComLed::tr("Off");
+}
+
+// Screen readers get the lamp as an indicator whose value is its state in words; the name
+// and description stay the program's (accessible name, tooltip).
+class TComLedAccessible : public QAccessibleWidget {
+public:
+  explicit TComLedAccessible(TComLed* led) : QAccessibleWidget(led, QAccessible::Indicator) {}
+
+  QString text(QAccessible::Text t) const override {
+    const auto* led = static_cast<const TComLed*>(widget());
+    if (t == QAccessible::Value)
+      return StateText(led->State());
+    const QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty())
+      return TComLed::tr("Lamp");
+    return text;
+  }
+};
+
+QAccessibleInterface* LedAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("TComLed") && object->isWidgetType())
+    return new TComLedAccessible(static_cast<TComLed*>(object));  // owned by QAccessible's cache
+  return nullptr;
+}
+
+}  // namespace
+
+TComLed::TComLed(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(LedAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
+  // No background fill: only the bulb is painted and the window shows through around it.
+  setAutoFillBackground(false);
+}
+
+void TComLed::SetState(TLedState state) {
+  if (state == m_state)
+    return;
+  m_state = state;
+  update();
+  QAccessibleValueChangeEvent event(this, StateText(state));
+  QAccessible::updateAccessibility(&event);
+}
+
+void TComLed::SetKind(TLedKind kind) {
+  if (kind == m_kind)
+    return;
+  m_kind = kind;
+  update();
+}
+
+QSize TComLed::sizeHint() const { return {PictureSize, PictureSize}; }
+
+const QImage& TComLed::Picture(TLedKind, TLedState state) {
+  static const QImage off = DrawBulb(lsOff);
+  static const QImage on = DrawBulb(lsOn);
+  return state == lsOn ? on : off;
+}
+
+void TComLed::paintEvent(QPaintEvent*) {
+  // Spare room halved and rounded down, as the lamp has always been placed.
+  const QPoint origin((width() - PictureSize) / 2, (height() - PictureSize) / 2);
+  QPainter painter(this);
+  painter.drawImage(origin, Picture(m_kind, m_state));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+#include "SerialPorts.h"
+
+class QKeyEvent;
+class TComPort;
+namespace Ui {
+class TComSetupFrm;
+}
+
+// The serial settings dialog: six lists showing the port's current settings; OK applies the
+// choices to the port as one change, Cancel and the close box apply nothing.
+class TComSetupFrm : public QDialog {
+  Q_OBJECT
+
+public:
+  // ports: the choices of the "Port" list, in the order shown.
+  TComSetupFrm(TComPort& port, const QStringList& ports, QWidget* parent = nullptr);
+  ~TComSetupFrm() override;
+
+  // Applies the choices: the port name first (an open port switches device at once), then
+  // the line settings, all passed to the device together. A port that was closed is opened
+  // afterwards. Throws EComPort.
+  void Apply();
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void ShowPortSettings(const QStringList& ports);
+
+  TComPort& m_port;
+  std::unique_ptr<Ui::TComSetupFrm> m_ui;
+};
+
+// Opens a fresh settings dialog for port, modal, applies it on OK and destroys it. Throws
+// EComPort, when the port list cannot be read (the dialog does not open) or applying fails.
+void EditComPort(TComPort& port, QWidget* parent = nullptr,
+                 const TSerialPorts& ports = TSerialPorts());
