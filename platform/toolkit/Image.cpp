@@ -1,0 +1,64 @@
+#include "Image.h"
+
+#include "JpegImage.h"
+
+#include <QFile>
+#include <QPainter>
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
+
+void TImage::SetPicture(const QString& path) {
+  m_picture = path;
+  QFile file(path);
+  SetImage(file.open(QIODevice::ReadOnly) ? DecodeJpeg(file.readAll()) : QImage());
+}
+
+void TImage::SetProportional(bool proportional) {
+  if (m_proportional == proportional)
+    return;
+  m_proportional = proportional;
+  update();
+}
+
+void TImage::SetImage(const QImage& image) {
+  m_image = image;
+  m_scaled = QImage();
+  update();
+}
+
+QSize TImage::ScaledSize(QSize picture, QSize area) {
+  const qint64 w = picture.width(), h = picture.height();
+  const qint64 aw = qMax(area.width(), 0), ah = qMax(area.height(), 0);
+  if (w <= 0 || h <= 0 || (w <= aw && h <= ah))
+    return picture;
+  const auto byWidth = [&] { return QSize(int(aw), int(aw * h / w)); };
+  const auto byHeight = [&] { return QSize(int(ah * w / h), int(ah)); };
+  if (w > h) {
+    const QSize size = byWidth();
+    return size.height() > ah ? byHeight() : size;
+  }
+  const QSize size = byHeight();
+  return size.width() > aw ? byWidth() : size;
+}
+
+QSize TImage::sizeHint() const {
+  return m_image.isNull() ? QWidget::sizeHint() : m_image.size();
+}
+
+QSize TImage::DrawnSize() const {
+  return m_proportional ? ScaledSize(m_image.size(), size()) : m_image.size();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  if (m_image.isNull())
+    return;
+  const QSize drawn = DrawnSize();
+  if (drawn.isEmpty())
+    return;
+  if (drawn == m_image.size())
+    m_scaled = m_image;
+  else if (m_scaled.size() != drawn)
+    m_scaled = m_image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), m_scaled);
+}

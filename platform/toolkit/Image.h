@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+// The picture control: shows a JPEG picture from the area's top-left corner. Where no picture is
+// drawn the parent's background shows through. It takes no input of its own.
+class TImage : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString Picture READ Picture WRITE SetPicture)
+  Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional)
+
+public:
+  explicit TImage(QWidget* parent = nullptr);
+
+  // A resource path of a JPEG picture, e.g. ":/kamera/camera.jpg"; an unreadable or damaged
+  // picture leaves the control empty.
+  QString Picture() const { return m_picture; }
+  void SetPicture(const QString& path);
+
+  // Scales a picture that is larger than the area down, with its proportions kept, to fit.
+  bool Proportional() const { return m_proportional; }
+  void SetProportional(bool proportional);
+
+  QImage Image() const { return m_image; }
+  void SetImage(const QImage& image);
+
+  // The size a picture is drawn at in an area under the proportional rule: a picture that fits
+  // keeps its size; a larger one is scaled down along its longer side and, should the other side
+  // still overflow, along that one; sizes are truncated.
+  static QSize ScaledSize(QSize picture, QSize area);
+
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QSize DrawnSize() const;
+
+  QString m_picture;
+  bool m_proportional = false;
+  QImage m_image;
+  mutable QImage m_scaled;  // m_image at its last drawn size
+};

@@ -1,0 +1,34 @@
+#include "StaticText.h"
+
+#include <QEvent>
+
+TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setWordWrap(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TStaticText::SetAutoSize(bool autoSize) {
+  if (m_autoSize == autoSize)
+    return;
+  m_autoSize = autoSize;
+  setWordWrap(!autoSize);
+  FitToText();
+}
+
+void TStaticText::setText(const QString& text) {
+  QLabel::setText(text);
+  FitToText();
+}
+
+void TStaticText::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange)
+    FitToText();
+}
+
+void TStaticText::FitToText() {
+  if (m_autoSize)
+    resize(sizeHint());
+}
