@@ -1,11 +1,144 @@
 #include "ComPort.h"
 
-// Placeholder until the termios implementation lands.
-class TComPortDevice {};
+#include "ComPortDevice.h"
+#include "EComPort.h"
+#include "LineSettings.h"
+#include "PortNames.h"
+
+#include <QMetaObject>
+
+#include <cerrno>
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {}
-TComPort::~TComPort() = default;
-bool TComPort::Connected() const { return false; }
-void TComPort::Open() {}
-void TComPort::Close() {}
-int TComPort::WriteStr(std::string_view data) { return static_cast<int>(data.size()); }
+
+TComPort::~TComPort() {
+  try {
+    Close();
+  } catch (const EComPort&) {
+    // The device is released all the same; a destructor has nobody to tell.
+  }
+}
+
+void TComPort::SetPort(const QString& port) {
+  if (port == m_port) return;
+  m_port = port;
+  if (m_device) {
+    Close();
+    Open();
+  }
+}
+
+namespace {
+
+// Stores value and tells whether it changed.
+template <typename T>
+bool Store(T& member, const T& value) {
+  if (member == value) return false;
+  member = value;
+  return true;
+}
+
+}  // namespace
+
+void TComPort::SetBaudRate(TBaudRate rate) {
+  if (Store(m_baudRate, rate)) SettingChanged();
+}
+void TComPort::SetCustomBaudRate(int rate) {
+  if (Store(m_customBaudRate, rate)) SettingChanged();
+}
+void TComPort::SetDataBits(TDataBits bits) {
+  if (Store(m_dataBits, bits)) SettingChanged();
+}
+void TComPort::SetStopBits(TStopBits bits) {
+  if (Store(m_stopBits, bits)) SettingChanged();
+}
+void TComPort::SetParity(const TComParity& parity) {
+  if (Store(m_parity, parity)) SettingChanged();
+}
+void TComPort::SetFlowControl(const TComFlowControl& flow) {
+  if (Store(m_flowControl, flow)) SettingChanged();
+}
+void TComPort::SetDiscardNull(bool discard) {
+  if (Store(m_discardNull, discard)) SettingChanged();
+}
+void TComPort::SetEventChar(char c) {
+  if (Store(m_eventChar, c)) SettingChanged();
+}
+
+void TComPort::SetBuffer(const TComBuffer& buffer) {
+  if (Store(m_buffer, buffer) && ApplyNow()) ApplyBuffer();
+}
+
+void TComPort::SetTimeouts(const TComTimeouts& timeouts) {
+  if (Store(m_timeouts, timeouts) && ApplyNow()) ApplyTimeouts();
+}
+
+void TComPort::SetEvents(TComEvents events) {
+  if (Store(m_events, events) && m_device) StartWatching();
+}
+
+bool TComPort::Connected() const { return m_device != nullptr; }
+
+void TComPort::Open() {
+  if (m_device) return;
+  const QString path = DevicePathFor(m_port);
+  if (path.isEmpty()) throw EComPort(CError_OpenFailed, ENOENT);
+  m_device = std::make_unique<TComPortDevice>(path.toStdString());
+  try {
+    ApplyBuffer();
+    ApplyLineSettings();
+    ApplyTimeouts();
+    StartWatching();
+  } catch (...) {
+    m_device.reset();
+    throw;
+  }
+}
+
+void TComPort::Close() {
+  if (!m_device) return;
+  const int purgeError = m_device->Purge();
+  m_device.reset();
+  if (purgeError != 0) throw EComPort(CError_PurgeFailed, purgeError);
+}
+
+int TComPort::WriteStr(std::string_view data) {
+  if (data.empty()) return 0;
+  if (!m_device) throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
+  return m_device->Write(data, m_timeouts);
+}
+
+void TComPort::BeginUpdate() { ++m_updateCount; }
+
+void TComPort::EndUpdate() {
+  if (m_updateCount == 0 || --m_updateCount > 0 || !m_device) return;
+  ApplyBuffer();
+  ApplyLineSettings();
+  ApplyTimeouts();
+}
+
+void TComPort::ApplyBuffer() { m_device->ApplyBuffer(m_buffer); }
+void TComPort::ApplyLineSettings() { m_device->ApplyLineSettings(CurrentLineSettings()); }
+void TComPort::ApplyTimeouts() { m_device->ApplyTimeouts(m_timeouts); }
+
+void TComPort::SettingChanged() {
+  if (ApplyNow()) ApplyLineSettings();
+}
+
+TLineSettings TComPort::CurrentLineSettings() const {
+  return {m_baudRate, m_customBaudRate, m_dataBits, m_stopBits,
+          m_parity,   m_flowControl,    m_discardNull, m_eventChar};
+}
+
+void TComPort::StartWatching() {
+  m_device->SetEvents(m_events, [this](TComEvents events) { HandOff(events); });
+}
+
+void TComPort::HandOff(TComEvents events) {
+  // Only the first of a run of events queues a call; the rest ride along with it.
+  if (m_pendingEvents.fetch_or(events, std::memory_order_acq_rel) != 0) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] { emit LineEvents(m_pendingEvents.exchange(0, std::memory_order_acq_rel)); },
+      Qt::QueuedConnection);
+}

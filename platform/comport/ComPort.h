@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -67,6 +68,7 @@ struct TComTimeouts {
 };
 
 class TComPortDevice;  // the open device and its event-watching thread
+struct TLineSettings;
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -123,6 +125,10 @@ private:
   void ApplyLineSettings();
   void ApplyTimeouts();
   void SettingChanged();  // applies the line settings now unless updating or closed
+  bool ApplyNow() const { return m_device && m_updateCount == 0; }
+  TLineSettings CurrentLineSettings() const;
+  void StartWatching();
+  void HandOff(TComEvents events);  // on the watcher thread
 
   QString m_port = QStringLiteral("COM1");
   TBaudRate m_baudRate = TBaudRate::br9600;
@@ -138,4 +144,6 @@ private:
   TComEvents m_events = AllComEvents;
   int m_updateCount = 0;
   std::unique_ptr<TComPortDevice> m_device;
+  // Events seen but not yet handed over; non-zero while a hand-off is queued.
+  std::atomic<TComEvents> m_pendingEvents{0};
 };

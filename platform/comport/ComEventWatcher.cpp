@@ -1,0 +1,90 @@
+#include "ComEventWatcher.h"
+
+#include "EComPort.h"
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace {
+
+// After a hand-off, events of the next few milliseconds are gathered into one: a byte arriving
+// every millisecond then costs a hundred wake-ups a second, not a thousand.
+constexpr int CoalesceMs = 10;
+
+TComEvents EventsOf(std::uint32_t ready) {
+  TComEvents seen = 0;
+  if (ready & EPOLLIN) seen |= evRxChar;
+  if (ready & EPOLLPRI) seen |= evBreak;
+  if (ready & EPOLLERR) seen |= evError;
+  if (ready & (EPOLLHUP | EPOLLRDHUP)) seen |= evRLSD;  // the far end is gone, like a lost carrier
+  return seen;
+}
+
+}  // namespace
+
+TComEventWatcher::TComEventWatcher(int deviceFd, TComEvents events, HandOff handOff)
+    : m_deviceFd(deviceFd), m_events(events), m_handOff(std::move(handOff)) {
+  const auto fail = [this](int error) {
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+    if (m_epollFd >= 0) ::close(m_epollFd);
+    throw EComPort(CError_OpenFailed, error);
+  };
+  m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+  if (m_epollFd < 0) fail(errno);
+  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_wakeFd < 0) fail(errno);
+  epoll_event wake{};
+  wake.events = EPOLLIN;
+  wake.data.fd = m_wakeFd;
+  epoll_event device{};
+  device.events = EPOLLIN | EPOLLPRI | EPOLLRDHUP | EPOLLET;
+  device.data.fd = m_deviceFd;
+  if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0 ||
+      epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_deviceFd, &device) != 0)
+    fail(errno);
+  try {
+    m_thread = std::thread([this] { Run(); });
+  } catch (const std::system_error& e) {
+    fail(e.code().value());
+  }
+}
+
+TComEventWatcher::~TComEventWatcher() {
+  m_stop.store(true, std::memory_order_release);
+  const std::uint64_t one = 1;
+  // The eventfd counter cannot overflow from a single write, so this write cannot fail.
+  [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+  m_thread.join();
+  ::close(m_wakeFd);
+  ::close(m_epollFd);
+}
+
+void TComEventWatcher::Run() {
+  std::array<epoll_event, 2> ready{};
+  while (!m_stop.load(std::memory_order_acquire)) {
+    const int count = epoll_wait(m_epollFd, ready.data(), static_cast<int>(ready.size()), -1);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return;  // only a broken epoll descriptor gets here; the thread cannot go on
+    }
+    TComEvents seen = 0;
+    for (int i = 0; i < count; ++i) {
+      if (ready[i].data.fd != m_deviceFd) continue;  // the wake-up: the loop condition decides
+      seen |= EventsOf(ready[i].events);
+      // After a hang-up the device stays readable for good; wait on the wake-up alone.
+      if (ready[i].events & EPOLLHUP) epoll_ctl(m_epollFd, EPOLL_CTL_DEL, m_deviceFd, nullptr);
+    }
+    seen &= m_events.load(std::memory_order_relaxed);
+    if (seen == 0) continue;
+    m_handOff(seen);
+    pollfd wake{m_wakeFd, POLLIN, 0};
+    poll(&wake, 1, CoalesceMs);
+  }
+}

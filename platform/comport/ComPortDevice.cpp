@@ -1,0 +1,172 @@
+#include "ComPortDevice.h"
+
+#include "CustomBaud.h"
+#include "EComPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Devices without modem lines (a pseudo-terminal) answer these; that is no failure.
+bool NoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+
+void ChangeModemLines(int fd, unsigned long request, int lines) {
+  if (lines != 0 && ioctl(fd, request, &lines) != 0 && !NoModemLines(errno))
+    throw EComPort(CError_SetStateFailed, errno);
+}
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(left, 0));
+}
+
+}  // namespace
+
+TFileDescriptor::~TFileDescriptor() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+TComPortDevice::TComPortDevice(const std::string& path)
+    : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+  const int fd = m_fd.Get();
+  if (fd < 0) throw EComPort(CError_OpenFailed, errno);
+  // Opening raises DTR and RTS; the adapter must never see them active.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  if (ioctl(fd, TIOCMBIC, &lines) != 0 && !NoModemLines(errno))
+    throw EComPort(CError_OpenFailed, errno);
+  if (!isatty(fd)) throw EComPort(CError_OpenFailed, ENOTTY);
+  // TIOCEXCL keeps other users out but not root; the advisory lock keeps out every program that
+  // opens the port the same way, whoever runs it.
+  if (ioctl(fd, TIOCEXCL) != 0) throw EComPort(CError_OpenFailed, errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw EComPort(CError_OpenFailed, errno);
+}
+
+TComPortDevice::~TComPortDevice() {
+  m_watcher.reset();
+  // The lock goes with the last descriptor of this open; ending exclusive mode lets other users in.
+  ioctl(m_fd.Get(), TIOCNXCL);
+}
+
+void TComPortDevice::ApplyBuffer(const TComBuffer& buffer) {
+  // Linux sizes its queues itself; only nonsense is refused.
+  if (buffer.InputSize <= 0 || buffer.OutputSize <= 0) throw EComPort(CError_SetupComFailed, EINVAL);
+}
+
+void TComPortDevice::ApplyLineSettings(const TLineSettings& settings) {
+  if (const int error = LineSettingsError(settings)) throw EComPort(CError_SetStateFailed, error);
+  const int fd = m_fd.Get();
+  termios before{};
+  int rateBefore = 0;
+  if (tcgetattr(fd, &before) != 0 || ReadBaud(fd, rateBefore) != 0)
+    throw EComPort(CError_SetStateFailed, errno);
+
+  const int rate = BaudRateValue(settings.BaudRate, settings.CustomBaudRate);
+  const bool standard = StandardSpeed(rate).has_value();
+  const termios wanted = LineTermios(before, settings);
+  termios got{};
+  int error = 0;
+  // tcsetattr succeeds when any part was taken; only reading back tells whether all was.
+  if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &got) != 0)
+    error = errno;
+  else if (!SameLineState(wanted, got, standard))
+    error = EINVAL;
+  else if (!standard)
+    error = SetCustomBaud(fd, rate);
+  if (error != 0) {
+    // The device keeps its old line settings.
+    tcsetattr(fd, TCSANOW, &before);
+    if (!StandardSpeed(rateBefore)) SetCustomBaud(fd, rateBefore);
+    throw EComPort(CError_SetStateFailed, error);
+  }
+  m_bitsPerCharacter = BitsPerCharacter(settings);
+  m_bitsPerSecond = rate;
+  SetModemLines(settings.FlowControl);
+}
+
+void TComPortDevice::SetModemLines(const TComFlowControl& flow) {
+  const int fd = m_fd.Get();
+  int raise = 0;
+  int drop = 0;
+  (flow.ControlDTR == TDTRFlowControl::dtrEnable ? raise : drop) |= TIOCM_DTR;
+  switch (flow.ControlRTS) {
+    case TRTSFlowControl::rtsEnable: raise |= TIOCM_RTS; break;
+    case TRTSFlowControl::rtsDisable: drop |= TIOCM_RTS; break;
+    default: break;  // the driver drives RTS for the handshake
+  }
+  ChangeModemLines(fd, TIOCMBIS, raise);
+  ChangeModemLines(fd, TIOCMBIC, drop);
+}
+
+void TComPortDevice::ApplyTimeouts(const TComTimeouts& timeouts) {
+  if (const int error = TimeoutsError(timeouts)) throw EComPort(CError_TimeoutsFailed, error);
+  const int fd = m_fd.Get();
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) throw EComPort(CError_TimeoutsFailed, errno);
+  SetReadTimeouts(t, timeouts);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) throw EComPort(CError_TimeoutsFailed, errno);
+}
+
+void TComPortDevice::SetEvents(TComEvents events, TComEventWatcher::HandOff handOff) {
+  if (m_watcher)
+    m_watcher->SetEvents(events);
+  else if (events != 0)
+    m_watcher = std::make_unique<TComEventWatcher>(m_fd.Get(), events, std::move(handOff));
+}
+
+int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
+  const int fd = m_fd.Get();
+  const auto limit = std::chrono::milliseconds(
+      static_cast<long long>(timeouts.WriteTotalMultiplier) * static_cast<long long>(data.size()) +
+      timeouts.WriteTotalConstant);
+  const bool bounded = timeouts.WriteTotalMultiplier > 0 || timeouts.WriteTotalConstant > 0;
+  const Clock::time_point deadline = Clock::now() + limit;
+  const auto timedOut = [&] {
+    // What is still queued would reach the adapter later as a stray part-frame.
+    tcflush(fd, TCOFLUSH);
+    return EComPort(CError_WriteFailed, ETIMEDOUT);
+  };
+
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) throw EComPort(CError_WriteFailed, errno);
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = poll(&out, 1, bounded ? RemainingMs(deadline) : -1);
+    if (ready < 0 && errno != EINTR) throw EComPort(CError_WriteFailed, errno);
+    if (ready == 0) throw timedOut();
+    if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) throw EComPort(CError_WriteFailed, EIO);
+  }
+
+  // Done when the device's queue is empty; between looks, sleep about the line time of what is left.
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) throw EComPort(CError_WriteFailed, errno);
+    if (queued <= 0) return static_cast<int>(done);
+    if (bounded && Clock::now() >= deadline) throw timedOut();
+    auto lineTime = std::chrono::microseconds(1'000'000LL * queued * m_bitsPerCharacter /
+                                              std::max(m_bitsPerSecond, 1));
+    lineTime = std::clamp(lineTime, std::chrono::microseconds(100), std::chrono::microseconds(50'000));
+    if (bounded)
+      lineTime = std::min(lineTime, std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()));
+    std::this_thread::sleep_for(lineTime);
+  }
+}
+
+int TComPortDevice::Purge() { return tcflush(m_fd.Get(), TCIOFLUSH) == 0 ? 0 : errno; }

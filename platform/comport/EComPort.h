@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+
+// The component's error codes; the numbers are those its messages have always carried.
+inline constexpr int CError_OpenFailed = 1;
+inline constexpr int CError_WriteFailed = 2;
+inline constexpr int CError_PurgeFailed = 5;
+inline constexpr int CError_SetStateFailed = 7;
+inline constexpr int CError_TimeoutsFailed = 8;
+inline constexpr int CError_SetupComFailed = 9;
+inline constexpr int CError_RegError = 15;  // the settings dialog cannot read the list of ports
+
+// The English text of a code, before translation; empty for a code the component never raises.
+const char* ComErrorText(int code);
+
+// The port component's error: its own code and the system's error number (errno here), with the
+// message "<text for the code> (win error code: <number>)" in UTF-8.
+class EComPort : public std::runtime_error {
+public:
+  EComPort(int code, int winCode);
+
+  int Code() const noexcept { return m_code; }
+  int WinCode() const noexcept { return m_winCode; }
+
+private:
+  int m_code;
+  int m_winCode;
+};

@@ -1,0 +1,164 @@
+#include "LineSettings.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+
+int BaudRateValue(TBaudRate rate, int customRate) {
+  switch (rate) {
+    case TBaudRate::brCustom: return customRate;
+    case TBaudRate::br110: return 110;
+    case TBaudRate::br300: return 300;
+    case TBaudRate::br600: return 600;
+    case TBaudRate::br1200: return 1200;
+    case TBaudRate::br2400: return 2400;
+    case TBaudRate::br4800: return 4800;
+    case TBaudRate::br9600: return 9600;
+    case TBaudRate::br14400: return 14400;
+    case TBaudRate::br19200: return 19200;
+    case TBaudRate::br38400: return 38400;
+    case TBaudRate::br56000: return 56000;
+    case TBaudRate::br57600: return 57600;
+    case TBaudRate::br115200: return 115200;
+    case TBaudRate::br128000: return 128000;
+    case TBaudRate::br256000: return 256000;
+  }
+  return 0;
+}
+
+std::optional<speed_t> StandardSpeed(int bitsPerSecond) {
+  static constexpr std::array<std::pair<int, speed_t>, 30> speeds{{
+      {50, B50},           {75, B75},           {110, B110},         {134, B134},
+      {150, B150},         {200, B200},         {300, B300},         {600, B600},
+      {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+      {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+      {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+      {3500000, B3500000}, {4000000, B4000000},
+  }};
+  const auto* found = std::find_if(speeds.begin(), speeds.end(),
+                                   [&](const auto& entry) { return entry.first == bitsPerSecond; });
+  if (found == speeds.end()) return std::nullopt;
+  return found->second;
+}
+
+int BitsPerCharacter(const TLineSettings& settings) {
+  const int data = 5 + static_cast<int>(settings.DataBits);
+  const int parity = settings.Parity.Bits == TParityBits::prNone ? 0 : 1;
+  const int stop = settings.StopBits == TStopBits::sbOneStopBit ? 1 : 2;
+  return 1 + data + parity + stop;
+}
+
+int LineSettingsError(const TLineSettings& settings) {
+  const bool fiveBits = settings.DataBits == TDataBits::dbFive;
+  if (settings.StopBits == TStopBits::sbOne5StopBits && !fiveBits) return EINVAL;
+  if (settings.StopBits == TStopBits::sbTwoStopBits && fiveBits) return EINVAL;
+  if (BaudRateValue(settings.BaudRate, settings.CustomBaudRate) <= 0) return EINVAL;
+  const TComFlowControl& flow = settings.FlowControl;
+  if (flow.OutDSRFlow || flow.DSRSensitivity || flow.ControlDTR == TDTRFlowControl::dtrHandshake ||
+      flow.ControlRTS == TRTSFlowControl::rtsToggle)
+    return EINVAL;
+  if (settings.DiscardNull || (settings.Parity.Replace && settings.Parity.ReplaceChar != 0))
+    return EINVAL;
+  return 0;
+}
+
+void MakeRaw(termios& t) {
+  cfmakeraw(&t);
+  t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | IGNBRK);
+  t.c_oflag = 0;
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag &= ~(CRTSCTS | CMSPAR);
+}
+
+void SetDataBits(termios& t, TDataBits bits) {
+  t.c_cflag &= ~CSIZE;
+  switch (bits) {
+    case TDataBits::dbFive: t.c_cflag |= CS5; break;
+    case TDataBits::dbSix: t.c_cflag |= CS6; break;
+    case TDataBits::dbSeven: t.c_cflag |= CS7; break;
+    case TDataBits::dbEight: t.c_cflag |= CS8; break;
+  }
+}
+
+void SetStopBits(termios& t, TStopBits bits) {
+  // With 5 data bits the UART turns CSTOPB into 1.5 stop bits.
+  if (bits == TStopBits::sbOneStopBit)
+    t.c_cflag &= ~CSTOPB;
+  else
+    t.c_cflag |= CSTOPB;
+}
+
+void SetParity(termios& t, const TComParity& parity) {
+  t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+  switch (parity.Bits) {
+    case TParityBits::prNone: break;
+    case TParityBits::prOdd: t.c_cflag |= PARENB | PARODD; break;
+    case TParityBits::prEven: t.c_cflag |= PARENB; break;
+    case TParityBits::prMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case TParityBits::prSpace: t.c_cflag |= PARENB | CMSPAR; break;
+  }
+  if (parity.Check)
+    t.c_iflag |= INPCK;
+  else
+    t.c_iflag &= ~INPCK;
+}
+
+void SetFlowControl(termios& t, const TComFlowControl& flow) {
+  if (flow.OutCTSFlow || flow.ControlRTS == TRTSFlowControl::rtsHandshake)
+    t.c_cflag |= CRTSCTS;
+  else
+    t.c_cflag &= ~CRTSCTS;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (flow.XonXoffOut) t.c_iflag |= IXON;
+  if (flow.XonXoffIn) t.c_iflag |= IXOFF;
+  t.c_cc[VSTART] = static_cast<cc_t>(flow.XonChar);
+  t.c_cc[VSTOP] = static_cast<cc_t>(flow.XoffChar);
+}
+
+termios LineTermios(const termios& current, const TLineSettings& settings) {
+  termios t = current;
+  MakeRaw(t);
+  SetDataBits(t, settings.DataBits);
+  SetStopBits(t, settings.StopBits);
+  SetParity(t, settings.Parity);
+  SetFlowControl(t, settings.FlowControl);
+  if (const auto speed = StandardSpeed(BaudRateValue(settings.BaudRate, settings.CustomBaudRate)))
+    cfsetspeed(&t, *speed);
+  return t;
+}
+
+bool SameLineState(const termios& wanted, const termios& got, bool compareSpeed) {
+  constexpr tcflag_t cflags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CLOCAL | CREAD;
+  constexpr tcflag_t iflags = IXON | IXOFF | IXANY | INPCK | ISTRIP | ICRNL | INLCR | IGNCR;
+  constexpr tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
+  if ((wanted.c_cflag & cflags) != (got.c_cflag & cflags)) return false;
+  if ((wanted.c_iflag & iflags) != (got.c_iflag & iflags)) return false;
+  if ((wanted.c_lflag & lflags) != (got.c_lflag & lflags)) return false;
+  if ((wanted.c_oflag & OPOST) != (got.c_oflag & OPOST)) return false;
+  if (wanted.c_cc[VSTART] != got.c_cc[VSTART] || wanted.c_cc[VSTOP] != got.c_cc[VSTOP]) return false;
+  return !compareSpeed ||
+         (cfgetospeed(&wanted) == cfgetospeed(&got) && cfgetispeed(&wanted) == cfgetispeed(&got));
+}
+
+int TimeoutsError(const TComTimeouts& timeouts) {
+  const bool negative = timeouts.ReadInterval < -1 || timeouts.ReadTotalMultiplier < 0 ||
+                        timeouts.ReadTotalConstant < 0 || timeouts.WriteTotalMultiplier < 0 ||
+                        timeouts.WriteTotalConstant < 0;
+  return negative ? EINVAL : 0;
+}
+
+void SetReadTimeouts(termios& t, const TComTimeouts& timeouts) {
+  const auto deciseconds = [](int ms) { return static_cast<cc_t>(std::clamp((ms + 99) / 100, 1, 255)); };
+  if (timeouts.ReadInterval == -1 || (timeouts.ReadInterval == 0 && timeouts.ReadTotalConstant > 0)) {
+    // Return at once with what has arrived, or wait a total time for the first character.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = timeouts.ReadInterval == -1 ? 0 : deciseconds(timeouts.ReadTotalConstant);
+  } else {
+    // Wait for a character, then end at a gap of ReadInterval (none: at the first character).
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = timeouts.ReadInterval > 0 ? deciseconds(timeouts.ReadInterval) : 0;
+  }
+}
