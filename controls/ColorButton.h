@@ -53,6 +53,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
 
 private:
   class Canvas;

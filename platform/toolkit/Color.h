@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 #include <cstdint>
 
@@ -30,5 +31,7 @@ inline constexpr TColor clTeal = 0x808000;
 inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clSkyBlue = 0xF0CAA6;
 
-// The real colour of c: a literal as it is, a system colour from the application's palette now.
+// The real colour of c: a literal as it is, a system colour from the application's palette as it
+// is now, in the given colour group (the inactive form of a frame, say, takes the disabled group).
+QColor ColorToRGB(TColor c, QPalette::ColorGroup group);
 QColor ColorToRGB(TColor c);
