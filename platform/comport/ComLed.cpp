@@ -30,7 +30,7 @@ QImage DrawBulb(TComLed::TLedState state) {
   // Glow
   if (lit) {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 0, 96));
+    p.setBrush(QColor(255, 255, 128, 176));
     p.drawEllipse(2, 1, 11, 11);
   }
   // Glass

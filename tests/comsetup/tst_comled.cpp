@@ -1,0 +1,174 @@
+#include "ComLed.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+const QColor Teal(0, 128, 128);
+
+// A teal window with one lamp on it, as the panel has them.
+struct TealWindow {
+  QWidget window;
+  TComLed* led = nullptr;
+
+  TealWindow(int size, TComLed::TLedState state) {
+    window.resize(60, 60);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Teal);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    led = new TComLed(&window);
+    led->setGeometry(10, 10, size, size);
+    led->SetState(state);
+  }
+
+  QImage Lamp() {
+    return window.grab(led->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+class PaintCounter : public QObject {
+public:
+  int Count = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      ++Count;
+    return false;
+  }
+};
+
+}  // namespace
+
+class TestComLed : public QObject {
+  Q_OBJECT
+
+private slots:
+  void picture_data() {
+    QTest::addColumn<TComLed::TLedState>("state");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("opaque");
+    QTest::addColumn<bool>("yellow");
+    QTest::newRow("lit: glass is yellow") << TComLed::lsOn << QPoint(7, 6) << true << true;
+    QTest::newRow("lit: a ray reaches the top edge") << TComLed::lsOn << QPoint(7, 0) << true << true;
+    QTest::newRow("lit: a ray reaches the left edge") << TComLed::lsOn << QPoint(0, 6) << true << true;
+    QTest::newRow("lit: a corner stays clear") << TComLed::lsOn << QPoint(14, 14) << false << false;
+    QTest::newRow("unlit: glass is not yellow") << TComLed::lsOff << QPoint(7, 6) << true << false;
+    QTest::newRow("unlit: no ray") << TComLed::lsOff << QPoint(7, 0) << false << false;
+    QTest::newRow("unlit: no glow") << TComLed::lsOff << QPoint(2, 6) << false << false;
+    QTest::newRow("unlit: the base is drawn") << TComLed::lsOff << QPoint(7, 11) << true << false;
+  }
+  void picture() {
+    QFETCH(TComLed::TLedState, state);
+    QFETCH(QPoint, point);
+    QFETCH(bool, opaque);
+    QFETCH(bool, yellow);
+    const QImage& picture = TComLed::Picture(TComLed::lkBulb, state);
+    QCOMPARE(picture.size(), QSize(15, 15));
+    const QColor pixel = picture.pixelColor(point);
+    QCOMPARE(pixel.alpha() > 0, opaque);
+    QCOMPARE(pixel.red() > 200 && pixel.green() > 180 && pixel.blue() < 100, yellow);
+  }
+
+  // The picture sits at half the spare room, rounded down, and teal shows around and
+  // through it.
+  void centredOverTeal_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<TComLed::TLedState>("state");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("17 by 17, unlit: 1 pixel") << 17 << TComLed::lsOff << 1;
+    QTest::newRow("17 by 17, lit: 1 pixel") << 17 << TComLed::lsOn << 1;
+    QTest::newRow("20 by 20, unlit: 2 pixels") << 20 << TComLed::lsOff << 2;
+    QTest::newRow("20 by 20, lit: 2 pixels") << 20 << TComLed::lsOn << 2;
+  }
+  void centredOverTeal() {
+    QFETCH(int, size);
+    QFETCH(TComLed::TLedState, state);
+    QFETCH(int, offset);
+    TealWindow w(size, state);
+    const QImage got = w.Lamp();
+
+    QImage expected(size, size, QImage::Format_RGB32);
+    expected.fill(Teal);
+    {
+      QPainter p(&expected);
+      p.drawImage(offset, offset, TComLed::Picture(TComLed::lkBulb, state));
+    }
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        if (got.pixel(x, y) != expected.pixel(x, y))
+          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(got.pixelColor(x, y).name(), expected.pixelColor(x, y).name())));
+    // The picture is not blank: its glass differs from the background.
+    QVERIFY(got.pixelColor(offset + 7, offset + 6) != Teal);
+    QCOMPARE(got.pixelColor(offset + 14, offset + 14), Teal);
+  }
+
+  void noRepaintWithoutChange_data() {
+    QTest::addColumn<TComLed::TLedState>("from");
+    QTest::newRow("unlit") << TComLed::lsOff;
+    QTest::newRow("lit") << TComLed::lsOn;
+  }
+  void noRepaintWithoutChange() {
+    QFETCH(TComLed::TLedState, from);
+    TealWindow w(17, from);
+    PaintCounter counter;
+    w.led->installEventFilter(&counter);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTRY_VERIFY(counter.Count > 0);
+    QTest::qWait(50);
+    const int painted = counter.Count;
+
+    w.led->SetState(from);
+    w.led->SetKind(TComLed::lkBulb);
+    QTest::qWait(50);
+    QCOMPARE(counter.Count, painted);
+
+    const auto other = from == TComLed::lsOn ? TComLed::lsOff : TComLed::lsOn;
+    w.led->SetState(other);
+    QTRY_VERIFY(counter.Count > painted);
+    QCOMPARE(w.led->State(), other);
+  }
+
+  // A stored layout sets the state through the property system, by number or by name.
+  void stateFromLayout_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<TComLed::TLedState>("state");
+    QTest::newRow("number for lsOn") << QVariant(int(TComLed::lsOn)) << TComLed::lsOn;
+    QTest::newRow("name lsOn") << QVariant(QStringLiteral("lsOn")) << TComLed::lsOn;
+    QTest::newRow("enum lsOff") << QVariant::fromValue(TComLed::lsOff) << TComLed::lsOff;
+  }
+  void stateFromLayout() {
+    QFETCH(QVariant, value);
+    QFETCH(TComLed::TLedState, state);
+    TComLed led;
+    led.SetState(state == TComLed::lsOn ? TComLed::lsOff : TComLed::lsOn);
+    QVERIFY(led.setProperty("State", value));
+    QCOMPARE(led.State(), state);
+    QCOMPARE(led.property("Kind").value<TComLed::TLedKind>(), TComLed::lkBulb);
+  }
+
+  void accessibleState() {
+    TComLed led;
+    led.setToolTip(QStringLiteral("Wskaźnik aktywności urządzenia 1"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&led);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Indicator);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Lamp"));
+    QCOMPARE(face->text(QAccessible::Description), led.toolTip());
+    QCOMPARE(face->text(QAccessible::Value), QStringLiteral("Off"));
+    led.SetState(TComLed::lsOn);
+    QCOMPARE(face->text(QAccessible::Value), QStringLiteral("On"));
+    led.setAccessibleName(QStringLiteral("Lampa 1"));
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Lampa 1"));
+  }
+};
+
+QTEST_MAIN(TestComLed)
+#include "tst_comled.moc"
