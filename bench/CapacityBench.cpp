@@ -1,0 +1,112 @@
+// Frame capacity: SendFrame as fast as it goes against a far end that reads everything, beside
+// a bare loop of an 8-byte write and tcdrain on the same pseudo-terminal, runs interleaved.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "InProcessPanel.h"
+#include "Report.h"
+#include "Stats.h"
+#include "Unit1.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Reads the far end on a thread of its own for as long as it lives, counting the bytes.
+class FarEndReader {
+public:
+  explicit FarEndReader(int fd) : m_thread([this, fd](std::stop_token stop) { Run(fd, stop); }) {}
+
+  std::size_t Bytes() const { return m_bytes.load(); }
+
+  // Waits until the count reaches n; false if it does not within a second.
+  bool WaitFor(std::size_t n) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    while (m_bytes.load() < n)
+      if (Clock::now() > deadline) return false;
+    return m_bytes.load() == n;
+  }
+
+private:
+  void Run(int fd, const std::stop_token& stop) {
+    char buffer[4096];
+    while (!stop.stop_requested()) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t r = ::read(fd, buffer, sizeof buffer);
+      if (r > 0) m_bytes += static_cast<std::size_t>(r);
+    }
+  }
+
+  std::atomic<std::size_t> m_bytes{0};
+  std::jthread m_thread;
+};
+
+// Frames a second that send() manages within the given time; every byte must reach the far end.
+double Rate(const std::function<void()>& send, std::chrono::milliseconds length,
+            const FarEndReader& reader) {
+  const std::size_t before = reader.Bytes();
+  std::size_t frames = 0;
+  const Clock::time_point t0 = Clock::now();
+  Clock::time_point now = t0;
+  for (; now - t0 < length; now = Clock::now()) {
+    send();
+    ++frames;
+  }
+  if (!reader.WaitFor(before + 8 * frames))
+    throw std::runtime_error("the far end did not get every frame whole");
+  return static_cast<double>(frames) / std::chrono::duration<double>(now - t0).count();
+}
+
+// The same device opened a second time, set up as the panel sets it up: raw, 9600 8N1.
+int OpenBare(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + device);
+  termios line{};
+  ::tcgetattr(fd, &line);
+  ::cfmakeraw(&line);
+  ::cfsetspeed(&line, B9600);
+  line.c_cflag |= CLOCAL | CREAD;
+  ::tcsetattr(fd, TCSANOW, &line);
+  return fd;
+}
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const BenchOptions options = ParseOptions(argc, argv);
+  InProcessPanel panel(argc, argv);
+  const int bare = OpenBare(panel.Pty().DevicePath());
+  const char zeros[8] = {};
+  const auto bareSend = [bare, &zeros] {
+    if (::write(bare, zeros, sizeof zeros) != sizeof zeros) throw std::runtime_error("write failed");
+    ::tcdrain(bare);
+  };
+  FarEndReader reader(panel.Pty().FarEnd());
+  const int runs = options.quick ? 1 : 7;
+  const std::chrono::milliseconds length(options.quick ? 100 : 1000);
+  std::vector<double> panelRates, bareRates;
+  for (int run = 0; run < runs; ++run) {
+    panelRates.push_back(Rate(SendFrame, length, reader));
+    bareRates.push_back(Rate(bareSend, length, reader));
+  }
+  ::close(bare);
+  const Summary p = Summarise(panelRates), b = Summarise(bareRates);
+  char ratio[48];
+  std::snprintf(ratio, sizeof ratio, "; ratio %.2f", p.median / b.median);
+  PrintRow("Frame capacity: SendFrame against a reading far end", "≥ 0.5 × bare write+tcdrain",
+           "SendFrame " + Format(p, 0) + " frames/s, bare " + Format(b, 0) + " frames/s" + ratio,
+           p.median >= 0.5 * b.median);
+  return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "bench_capacity: %s\n", e.what());
+  return 1;
+}

@@ -1,0 +1,34 @@
+#include "InProcessPanel.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+InProcessPanel::InProcessPanel(int& argc, char** argv) {
+  qputenv("KAMERA_PORTS", ("COM1=" + m_pty.DevicePath()).c_str());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  m_application = std::make_unique<TApplication>(argc, argv);
+  Form1 = m_application->CreateForm<TForm1>();
+  Info = m_application->CreateForm<TInfo>();
+  Form1->show();
+  char frame[8];
+  if (m_pty.Read(frame, sizeof frame, std::chrono::seconds(5)) != sizeof frame)
+    throw std::runtime_error("no start-up frame at the far end");
+  QElapsedTimer settle;  // let the window be laid out and painted once
+  settle.start();
+  while (settle.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  m_pty.Drain();
+}
+
+InProcessPanel::~InProcessPanel() = default;
+
+QWidget* InProcessPanel::Control(const char* name) const {
+  auto* control = Form1->findChild<QWidget*>(QString::fromLatin1(name));
+  if (!control) throw std::runtime_error(std::string("the main window has no ") + name);
+  return control;
+}

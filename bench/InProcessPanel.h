@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "PseudoTerminal.h"
+
+class QWidget;
+class TApplication;
+
+// The panel in this process, made as its main() makes it, with "COM1" mapped to a
+// pseudo-terminal of the benchmark's own; the start-up frame has already been read.
+class InProcessPanel {
+public:
+  InProcessPanel(int& argc, char** argv);
+  ~InProcessPanel();
+
+  PseudoTerminal& Pty() { return m_pty; }
+  // A control of the main window by its name; throws if there is none.
+  QWidget* Control(const char* name) const;
+
+private:
+  PseudoTerminal m_pty;  // outlives the application, whose main window holds the port
+  std::unique_ptr<TApplication> m_application;
+};

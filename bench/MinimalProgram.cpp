@@ -1,0 +1,36 @@
+// The start-up reference: the least a Qt Widgets program can do that matches the panel's start —
+// open the port, send the all-off frame before any window is visible, then show one window.
+#include <QApplication>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DEVICE\n", argv[0]);
+    return 2;
+  }
+  const int fd = ::open(argv[1], O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  termios line{};
+  ::tcgetattr(fd, &line);
+  ::cfmakeraw(&line);
+  ::cfsetspeed(&line, B9600);
+  line.c_cflag |= CLOCAL | CREAD;
+  ::tcsetattr(fd, TCSANOW, &line);
+  const char frame[8] = {};
+  if (::write(fd, frame, sizeof frame) != sizeof frame) return 1;
+  ::tcdrain(fd);
+
+  QWidget window;
+  window.resize(219, 313);
+  window.show();
+  const int status = application.exec();
+  ::close(fd);
+  return status;
+}

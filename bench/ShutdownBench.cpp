@@ -1,0 +1,147 @@
+// Shutdown: a real click on "Koniec" (xdotool under Xvfb), timed to the end of the process and to
+// the port being taken again by another process with an exclusive TComPort open. xdotool's own
+// delay, from its start to the server handling its button release, is measured on a window of the
+// benchmark's own in the same run and taken off.
+#include <X11/Xlib.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "PortReopener.h"
+#include "PseudoTerminal.h"
+#include "Report.h"
+#include "StartWatch.h"
+#include "Stats.h"
+#include "XvfbServer.h"
+
+namespace {
+using Clock = StartWatch::Clock;
+
+// Where "Koniec" lies in the main window's client area, as laid out.
+constexpr int KoniecX = 136 + 73 / 2;
+constexpr int KoniecY = 272 + 25 / 2;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void Xdotool(const std::string& display, std::vector<std::string> args) {
+  args.insert(args.begin(), "/usr/bin/xdotool");
+  ChildProcess xdotool(args, {"DISPLAY=" + display});
+  const auto exit = xdotool.Wait(std::chrono::seconds(10));
+  if (!exit || !WIFEXITED(exit->status) || WEXITSTATUS(exit->status) != 0)
+    throw std::runtime_error("xdotool failed");
+}
+
+// A window of the benchmark's own that tells when a click's button release reaches it.
+class ClickTarget {
+public:
+  explicit ClickTarget(Display* x) : m_x(x) {
+    m_window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(x, m_window, ButtonPressMask | ButtonReleaseMask);
+    XMapWindow(x, m_window);
+    XSync(x, False);
+  }
+  ~ClickTarget() { XDestroyWindow(m_x, m_window); }
+
+  // From starting `xdotool click 1` over the window to its release arriving.
+  double ClickDelayMs(const std::string& display) {
+    Xdotool(display, {"mousemove", "--sync", "50", "50"});
+    XSync(m_x, False);
+    while (XPending(m_x)) {
+      XEvent stale;
+      XNextEvent(m_x, &stale);
+    }
+    const Clock::time_point t0 = Clock::now();
+    ChildProcess click({"/usr/bin/xdotool", "click", "1"}, {"DISPLAY=" + display});
+    const Clock::time_point deadline = t0 + std::chrono::seconds(10);
+    for (;;) {
+      while (XPending(m_x)) {
+        XEvent event;
+        XNextEvent(m_x, &event);
+        if (event.type == ButtonRelease && event.xbutton.window == m_window) {
+          const Clock::time_point at = Clock::now();
+          click.Wait(std::chrono::seconds(10));
+          return Ms(at - t0);
+        }
+      }
+      if (Clock::now() > deadline) throw std::runtime_error("the test click never arrived");
+      pollfd p{ConnectionNumber(m_x), POLLIN, 0};
+      ::poll(&p, 1, 100);
+    }
+  }
+
+private:
+  Display* m_x;
+  Window m_window = 0;
+};
+
+struct ShutdownRun {
+  double exitMs = 0;
+  double reopenMs = 0;
+};
+
+ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& display,
+                    const std::string& program) {
+  const double clickDelay = target.ClickDelayMs(display);
+  PseudoTerminal pty;
+  watch.Forget();
+  ChildProcess panel({program}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
+                                 "KAMERA_PORTS=COM1=" + pty.DevicePath()});
+  const StartWatch::Started started = watch.WaitForStart(panel, pty);
+  Display* x = watch.Connection();
+  int left = 0, top = 0;
+  Window child = 0;
+  XTranslateCoordinates(x, started.window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // painted and settled
+  Xdotool(display, {"mousemove", "--sync", std::to_string(left + KoniecX),
+                    std::to_string(top + KoniecY)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  PortReopener reopener(pty.DevicePath());
+  const Clock::time_point t0 = Clock::now();
+  ChildProcess click({"/usr/bin/xdotool", "click", "1"}, {"DISPLAY=" + display});
+  const auto exit = panel.Wait(std::chrono::seconds(10));
+  const Clock::time_point exitAt = Clock::now();
+  if (!exit) throw std::runtime_error("the panel did not end on \"Koniec\"");
+  if (!WIFEXITED(exit->status) || WEXITSTATUS(exit->status) != 0)
+    throw std::runtime_error("the panel ended with a failure status");
+  const auto openedAt = reopener.OpenedAt();
+  if (!openedAt) throw std::runtime_error("the port could not be opened after the panel ended");
+  char stray;
+  if (pty.Read(&stray, 1, std::chrono::milliseconds(0)) != 0)
+    throw std::runtime_error("the panel sent something on its way out");
+  return {Ms(exitAt - t0) - clickDelay, Ms(*openedAt - t0) - clickDelay};
+}
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const BenchOptions options = ParseOptions(argc, argv);
+  if (options.program.empty()) throw std::runtime_error("usage: bench_shutdown --program KAMERA");
+  XvfbServer server;
+  StartWatch watch(server.Display());
+  ClickTarget target(watch.Connection());
+  const int runs = options.quick ? 1 : 9;
+  std::vector<double> exits, reopens;
+  for (int run = 0; run < runs; ++run) {
+    const ShutdownRun r = RunOnce(watch, target, server.Display(), options.program);
+    exits.push_back(r.exitMs);
+    reopens.push_back(r.reopenMs);
+  }
+  const std::string note = " ms; " + std::to_string(runs) + " run(s), xdotool's delay taken off";
+  PrintRow("Shutdown: click on \"Koniec\" to process exit", "none set",
+           Format(Summarise(exits)) + note, std::nullopt);
+  PrintRow("Shutdown: click on \"Koniec\" to the port opened again (exclusive TComPort open)",
+           "none set", Format(Summarise(reopens)) + note, std::nullopt);
+  return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "bench_shutdown: %s\n", e.what());
+  return 1;
+}

@@ -1,0 +1,74 @@
+#include "StartWatch.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <optional>
+#include <stdexcept>
+
+#include "ChildProcess.h"
+#include "PseudoTerminal.h"
+
+StartWatch::StartWatch(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
+  if (!m_display) throw std::runtime_error("cannot connect to the X server " + display);
+  XSelectInput(m_display.get(), DefaultRootWindow(m_display.get()), SubstructureNotifyMask);
+  XSync(m_display.get(), False);
+}
+
+void StartWatch::Forget() {
+  Display* x = m_display.get();
+  XSync(x, False);
+  while (XPending(x)) {
+    XEvent stale;
+    XNextEvent(x, &stale);
+  }
+}
+
+StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, PseudoTerminal& pty) {
+  Display* x = m_display.get();
+  const Window root = DefaultRootWindow(x);
+  std::optional<Clock::time_point> frameAt, mappedAt;
+  Window mapped = 0;
+  char frame[8];
+  std::size_t got = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+  while (!frameAt || !mappedAt) {
+    if (Clock::now() > deadline) throw std::runtime_error("start-up timed out");
+    pollfd fds[3] = {{pty.FarEnd(), POLLIN, 0},
+                     {ConnectionNumber(x), POLLIN, 0},
+                     {child.ExitDescriptor(), POLLIN, 0}};
+    ::poll(fds, 3, 1000);
+    if (fds[0].revents & POLLIN) {
+      const ssize_t r = ::read(pty.FarEnd(), frame + got, sizeof frame - got);
+      if (r > 0) got += static_cast<std::size_t>(r);
+      if (got == sizeof frame && !frameAt) {
+        frameAt = Clock::now();
+        for (const char c : frame)
+          if (c != 0) throw std::runtime_error("the first frame is not all off");
+      }
+    }
+    while (XPending(x)) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type == MapNotify && event.xmap.event == root && !mappedAt) {
+        mappedAt = Clock::now();
+        mapped = event.xmap.window;
+      }
+    }
+    if (fds[2].revents & POLLIN) throw std::runtime_error("the program ended during start-up");
+  }
+  return {*frameAt, *mappedAt, mapped};
+}
+
+void StartWatch::RequestClose(Window window) {
+  Display* x = m_display.get();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XFlush(x);
+}
