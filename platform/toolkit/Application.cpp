@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ TApplication::TApplication(int& argc, char** argv)
       m_title(ApplicationTitleFor(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
   g_application = this;
   setApplicationName(m_title);
+  // The one program icon; the windows set none of their own.
+  setWindowIcon(QIcon(QStringLiteral(":/kamera/kamera.png")));
   setQuitOnLastWindowClosed(false);
 }
 

@@ -46,6 +46,7 @@ private slots:
   void unopenablePortIsReportedAndStartUpGoesOn_data();
   void unopenablePortIsReportedAndStartUpGoesOn();
   void nothingSentAtExitAndPortFreeAtOnce();
+  void programIconOnEveryWindow();
   void windowsCreatedInOrderAndLoopEnds_data();
   void windowsCreatedInOrderAndLoopEnds();
 };
@@ -204,6 +205,20 @@ void StartupTest::nothingSentAtExitAndPortFreeAtOnce() {
   TComPort other;
   other.Open();  // the same "COM1", free again at once
   QVERIFY(other.Connected());
+}
+
+void StartupTest::programIconOnEveryWindow() {
+  const QIcon icon = QApplication::windowIcon();
+  QVERIFY(!icon.isNull());
+  QCOMPARE(icon.actualSize(QSize(256, 256)), QSize(32, 32));
+  const QImage picture(QStringLiteral(":/kamera/kamera.png"));
+  QVERIFY(picture.colorCount() > 0 && picture.colorCount() <= 16);
+  PtyPair pty;
+  MapPort("COM1", pty.DevicePath());
+  TForm1 form;
+  TInfo info;
+  QCOMPARE(form.windowIcon().cacheKey(), icon.cacheKey());
+  QCOMPARE(info.windowIcon().cacheKey(), icon.cacheKey());
 }
 
 void StartupTest::windowsCreatedInOrderAndLoopEnds_data() {
