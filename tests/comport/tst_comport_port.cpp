@@ -1,0 +1,665 @@
+#include "ComPort.h"
+#include "CustomBaud.h"
+#include "EComPort.h"
+#include "PseudoTerminal.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+using PortChange = std::function<void(TComPort&)>;
+Q_DECLARE_METATYPE(PortChange)
+Q_DECLARE_METATYPE(TDataBits)
+Q_DECLARE_METATYPE(TStopBits)
+
+namespace {
+
+// A port named name whose device is the pseudo-terminal's, as the program's KAMERA_PORTS does it.
+std::unique_ptr<TComPort> PortOn(const PseudoTerminal& pty, const QString& name = QStringLiteral("COM1")) {
+  qputenv("KAMERA_PORTS", (name + u'=' + pty.DevicePath()).toLocal8Bit());
+  auto port = std::make_unique<TComPort>();
+  port->SetPort(name);
+  return port;
+}
+
+template <typename Action>
+std::optional<EComPort> FailureOf(Action action) {
+  try {
+    action();
+  } catch (const EComPort& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+termios LineOf(const PseudoTerminal& pty) {
+  termios t{};
+  if (tcgetattr(pty.Device(), &t) != 0) qFatal("tcgetattr on the pseudo-terminal failed");
+  return t;
+}
+
+int RateOf(const PseudoTerminal& pty) {
+  int rate = 0;
+  ReadBaud(pty.Device(), rate);
+  return rate;
+}
+
+// Whether some other open of the device could take the lock the port takes.
+bool DeviceFree(const PseudoTerminal& pty) {
+  const int fd = ::open(pty.DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QByteArray EveryByteValue() {
+  QByteArray bytes;
+  for (int i = 0; i < 256; ++i) bytes.append(static_cast<char>(i));
+  return bytes;
+}
+
+const QByteArray AllOff(8, '\0');
+
+}  // namespace
+
+class ComPortOnPty : public QObject {
+  Q_OBJECT
+
+private slots:
+  void cleanup() { qunsetenv("KAMERA_PORTS"); }
+
+  void openGivesRawLine();
+  void framesArriveUnchanged_data();
+  void framesArriveUnchanged();
+  void emptyWriteSendsNothing();
+  void openFails_data();
+  void openFails();
+  void openWhenOpenDoesNothing();
+  void writeAfterHangUp();
+  void writeTimesOut_data();
+  void writeTimesOut();
+  void writeOnClosedPort();
+  void closeReleasesDevice();
+  void refusedLineSetting_data();
+  void refusedLineSetting();
+  void settingAppliedAtOnce_data();
+  void settingAppliedAtOnce();
+  void driverRefusalIsNotSuccess();
+  void equalSettingChangesNothing();
+  void updatingDefersSettings();
+  void endUpdateAppliesEverything();
+  void setPortSwitchesDevice();
+  void setPortWhileClosedOnlyRecords();
+  void setPortToMissingDevice();
+  void lineEventsReachUserInterface();
+  void farEndTalksWhileWriting();
+  void watcherStaysQuiet_data();
+  void watcherStaysQuiet();
+};
+
+void ComPortOnPty::openGivesRawLine() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  QVERIFY(!port->Connected());
+  port->Open();
+  QVERIFY(port->Connected());
+
+  const termios t = LineOf(*pty);
+  QCOMPARE(cfgetospeed(&t), speed_t(B9600));
+  QCOMPARE(cfgetispeed(&t), speed_t(B9600));
+  QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+  QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS | CMSPAR), tcflag_t(0));
+  QCOMPARE(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+  QCOMPARE(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), tcflag_t(0));
+  QCOMPARE(t.c_oflag & (OPOST | ONLCR | OCRNL), tcflag_t(0));
+  QCOMPARE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+  QCOMPARE(int(t.c_cc[VMIN]), 0);  // a read would return at once
+  QCOMPARE(int(t.c_cc[VTIME]), 0);
+}
+
+void ComPortOnPty::framesArriveUnchanged_data() {
+  QTest::addColumn<QByteArray>("frame");
+  QTest::newRow("all off: eight zero bytes") << AllOff;
+  QTest::newRow("lighting 1 on") << QByteArray::fromHex("00000000000000FF");
+  QTest::newRow("up held, both lights on") << QByteArray::fromHex("0000000000FFFFFF");
+  QTest::newRow("every byte value") << EveryByteValue();
+  QTest::newRow("line and flow characters") << QByteArray("\n\r\x11\x13\x7f\x03\x04\x1a", 8);
+}
+
+void ComPortOnPty::framesArriveUnchanged() {
+  QFETCH(QByteArray, frame);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  QCOMPARE(port->WriteStr(std::string_view(frame.constData(), frame.size())), int(frame.size()));
+  QCOMPARE(pty->Read(frame.size()), frame);
+  QTest::qWait(20);
+  QCOMPARE(pty->Drain(), QByteArray());  // nothing inserted or added
+}
+
+void ComPortOnPty::emptyWriteSendsNothing() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  QCOMPARE(port->WriteStr({}), 0);
+  QCOMPARE(pty->Read(1, 50), QByteArray());
+}
+
+void ComPortOnPty::openFails_data() {
+  QTest::addColumn<QString>("holder");
+  QTest::addColumn<int>("winCode");
+  QTest::newRow("no such device") << "missing" << ENOENT;
+  QTest::newRow("name that no device stands behind") << "unknown name" << ENOENT;
+  QTest::newRow("not a terminal") << "not a terminal" << ENOTTY;
+  QTest::newRow("held by another port") << "port" << EWOULDBLOCK;
+  QTest::newRow("locked by another open") << "lock" << EWOULDBLOCK;
+  QTest::newRow("locked by another process") << "process" << EWOULDBLOCK;
+}
+
+void ComPortOnPty::openFails() {
+  QFETCH(QString, holder);
+  QFETCH(int, winCode);
+  const auto pty = OpenPseudoTerminal();
+  auto port = PortOn(*pty);
+
+  std::unique_ptr<TComPort> first;
+  int lockFd = -1;
+  QProcess process;
+  if (holder == u"missing") {
+    qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyS0");
+  } else if (holder == u"unknown name") {
+    port->SetPort(QStringLiteral("LPT1"));
+  } else if (holder == u"not a terminal") {
+    qputenv("KAMERA_PORTS", "COM1=/dev/null");
+  } else if (holder == u"port") {
+    first = PortOn(*pty);
+    first->Open();
+  } else if (holder == u"lock") {
+    lockFd = ::open(pty->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
+  } else {
+    const QString flockTool = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flockTool.isEmpty()) QSKIP("flock(1) is not installed");
+    process.start(flockTool, {pty->DevicePath(), QStringLiteral("sleep"), QStringLiteral("30")});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!DeviceFree(*pty), 5000);
+  }
+
+  const auto failure = FailureOf([&] { port->Open(); });
+  if (lockFd >= 0) ::close(lockFd);
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished();
+  }
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_OpenFailed);
+  QCOMPARE(failure->WinCode(), winCode);
+  QCOMPARE(QString::fromUtf8(failure->what()),
+           QStringLiteral("Unable to open com port (win error code: %1)").arg(winCode));
+  QVERIFY(!port->Connected());
+  if (first) {  // the holder is not disturbed by the refused second open
+    QCOMPARE(first->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+    QCOMPARE(pty->Read(8), AllOff);
+  }
+}
+
+void ComPortOnPty::openWhenOpenDoesNothing() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  port->Open();
+  QVERIFY(port->Connected());
+  QCOMPARE(port->WriteStr("ab"), 2);
+  QCOMPARE(pty->Read(2), QByteArray("ab"));
+}
+
+void ComPortOnPty::writeAfterHangUp() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  pty->HangUp();
+  const auto failure = FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_WriteFailed);
+  QCOMPARE(failure->WinCode(), EIO);
+  QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("WriteFile function failed (win error code: 5)"));
+  QVERIFY(port->Connected());  // a failed write leaves the port open
+
+  // A hung-up device refuses the purge too; the port is closed all the same.
+  const auto closeFailure = FailureOf([&] { port->Close(); });
+  QVERIFY(closeFailure);
+  QCOMPARE(closeFailure->Code(), CError_PurgeFailed);
+  QCOMPARE(closeFailure->WinCode(), EIO);
+  QVERIFY(!port->Connected());
+}
+
+void ComPortOnPty::writeTimesOut_data() {
+  QTest::addColumn<bool>("fillQueue");
+  QTest::newRow("output stopped") << false;
+  QTest::newRow("far end never reads") << true;
+}
+
+void ComPortOnPty::writeTimesOut() {
+  QFETCH(bool, fillQueue);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  if (fillQueue) {
+    const QByteArray block(4096, 'x');
+    // The far end's queue takes a little more each time the line discipline moves data on.
+    for (int quiet = 0; quiet < 5;) {
+      if (::write(pty->Device(), block.constData(), 1) > 0) {
+        while (::write(pty->Device(), block.constData(), block.size()) > 0) {
+        }
+        quiet = 0;
+      } else {
+        QCOMPARE(errno, EAGAIN);
+        ++quiet;
+        QTest::qSleep(20);
+      }
+    }
+  } else {
+    QCOMPARE(tcflow(pty->Device(), TCOOFF), 0);
+  }
+
+  QElapsedTimer clock;
+  clock.start();
+  const auto failure = FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+  const qint64 elapsed = clock.elapsed();
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_WriteFailed);
+  QCOMPARE(failure->WinCode(), ETIMEDOUT);
+  // 100 ms per character and 1000 ms: 1800 ms for a frame.
+  QVERIFY2(elapsed >= 1750 && elapsed <= 2500, qPrintable(QString::number(elapsed)));
+
+  // Once the line moves again the port goes on working.
+  if (fillQueue)
+    pty->Drain();
+  else
+    tcflow(pty->Device(), TCOON);
+  const QByteArray frame = QByteArray::fromHex("FF00000000000000");
+  QCOMPARE(port->WriteStr(std::string_view(frame.constData(), 8)), 8);
+  QVERIFY(pty->Read(8).endsWith(frame));
+}
+
+void ComPortOnPty::writeOnClosedPort() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
+    const auto failure = FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+    QVERIFY(failure);
+    QCOMPARE(failure->Code(), CError_WriteFailed);
+    QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("WriteFile function failed (win error code: 9)"));
+    port->Open();
+    port->Close();
+  }
+  QCOMPARE(pty->Read(1, 50), QByteArray());
+}
+
+void ComPortOnPty::closeReleasesDevice() {
+  const auto pty = OpenPseudoTerminal();
+  auto port = PortOn(*pty);
+  port->Open();
+  QVERIFY(!DeviceFree(*pty));
+  port->Close();
+  QVERIFY(!port->Connected());
+  QVERIFY(DeviceFree(*pty));
+
+  // Another port takes it at once, and so it does after the owner is destroyed while open.
+  auto second = PortOn(*pty);
+  second->Open();
+  second.reset();
+  port->Open();
+  QCOMPARE(port->WriteStr("z"), 1);
+  QCOMPARE(pty->Read(1), QByteArray("z"));
+  port.reset();
+  QVERIFY(DeviceFree(*pty));
+}
+
+void ComPortOnPty::refusedLineSetting_data() {
+  QTest::addColumn<PortChange>("change");
+  QTest::addColumn<TDataBits>("dataBits");
+  QTest::addColumn<TStopBits>("stopBits");
+  QTest::newRow("1.5 stop bits with 8 data bits")
+      << PortChange([](TComPort& p) { p.SetStopBits(TStopBits::sbOne5StopBits); }) << TDataBits::dbEight
+      << TStopBits::sbOne5StopBits;
+  QTest::newRow("2 stop bits with 5 data bits, at the end of an update")
+      << PortChange([](TComPort& p) {
+           p.BeginUpdate();
+           p.SetDataBits(TDataBits::dbFive);
+           p.SetStopBits(TStopBits::sbTwoStopBits);
+           p.EndUpdate();
+         })
+      << TDataBits::dbFive << TStopBits::sbTwoStopBits;
+}
+
+void ComPortOnPty::refusedLineSetting() {
+  QFETCH(PortChange, change);
+  QFETCH(TDataBits, dataBits);
+  QFETCH(TStopBits, stopBits);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  const termios before = LineOf(*pty);
+
+  const auto failure = FailureOf([&] { change(*port); });
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_SetStateFailed);
+  QCOMPARE(failure->WinCode(), EINVAL);
+  QCOMPARE(QString::fromUtf8(failure->what()),
+           QStringLiteral("SetCommState function failed (win error code: 22)"));
+
+  const termios after = LineOf(*pty);
+  QCOMPARE(after.c_cflag, before.c_cflag);
+  QCOMPARE(after.c_iflag, before.c_iflag);
+  QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
+  QCOMPARE(port->DataBits(), dataBits);  // kept for the settings dialog to show
+  QCOMPARE(port->StopBits(), stopBits);
+  QVERIFY(port->Connected());
+  QCOMPARE(port->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE(pty->Read(8), AllOff);
+}
+
+void ComPortOnPty::settingAppliedAtOnce_data() {
+  QTest::addColumn<PortChange>("change");
+  QTest::addColumn<uint>("cflagMask");
+  QTest::addColumn<uint>("cflags");
+  QTest::addColumn<uint>("iflagMask");
+  QTest::addColumn<uint>("iflags");
+  QTest::addColumn<int>("rate");
+
+  const uint size = CSIZE | CSTOPB;
+  QTest::newRow("19200 baud") << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br19200); }) << size
+                              << uint(CS8) << 0u << 0u << 19200;
+  QTest::newRow("14400 baud, no termios constant")
+      << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br14400); }) << size << uint(CS8) << 0u << 0u
+      << 14400;
+  QTest::newRow("256000 baud") << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br256000); }) << size
+                               << uint(CS8) << 0u << 0u << 256000;
+  QTest::newRow("custom rate stands at 9600")
+      << PortChange([](TComPort& p) {
+           p.SetBaudRate(TBaudRate::br19200);
+           p.SetBaudRate(TBaudRate::brCustom);
+         })
+      << size << uint(CS8) << 0u << 0u << 9600;
+  QTest::newRow("custom rate 31250")
+      << PortChange([](TComPort& p) {
+           p.SetCustomBaudRate(31250);
+           p.SetBaudRate(TBaudRate::brCustom);
+         })
+      << size << uint(CS8) << 0u << 0u << 31250;
+  QTest::newRow("back from a custom rate to 9600")
+      << PortChange([](TComPort& p) {
+           p.SetBaudRate(TBaudRate::br56000);
+           p.SetBaudRate(TBaudRate::br9600);
+         })
+      << size << uint(CS8) << 0u << 0u << 9600;
+  QTest::newRow("2 stop bits") << PortChange([](TComPort& p) { p.SetStopBits(TStopBits::sbTwoStopBits); })
+                               << size << uint(CS8 | CSTOPB) << 0u << 0u << 9600;
+  QTest::newRow("software flow control")
+      << PortChange([](TComPort& p) {
+           TComFlowControl flow = p.FlowControl();
+           flow.XonXoffIn = flow.XonXoffOut = true;
+           p.SetFlowControl(flow);
+         })
+      << uint(CRTSCTS) << 0u << uint(IXON | IXOFF) << uint(IXON | IXOFF) << 9600;
+  QTest::newRow("hardware flow control")
+      << PortChange([](TComPort& p) {
+           TComFlowControl flow = p.FlowControl();
+           flow.ControlRTS = TRTSFlowControl::rtsHandshake;
+           flow.OutCTSFlow = true;
+           p.SetFlowControl(flow);
+         })
+      << uint(CRTSCTS) << uint(CRTSCTS) << uint(IXON | IXOFF) << 0u << 9600;
+}
+
+void ComPortOnPty::settingAppliedAtOnce() {
+  QFETCH(PortChange, change);
+  QFETCH(uint, cflagMask);
+  QFETCH(uint, cflags);
+  QFETCH(uint, iflagMask);
+  QFETCH(uint, iflags);
+  QFETCH(int, rate);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  change(*port);
+  const termios t = LineOf(*pty);
+  QCOMPARE(uint(t.c_cflag & cflagMask), cflags);
+  QCOMPARE(uint(t.c_iflag & iflagMask), iflags);
+  QCOMPARE(RateOf(*pty), rate);
+}
+
+void ComPortOnPty::driverRefusalIsNotSuccess() {
+  // Recent kernels hold a pseudo-terminal at 8 data bits without parity whatever it is asked,
+  // older ones keep what they are given: either way the port may report success only when the
+  // device took the setting.
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  const termios before = LineOf(*pty);
+  const auto failure = FailureOf([&] { port->SetDataBits(TDataBits::dbSeven); });
+  const termios after = LineOf(*pty);
+  QCOMPARE(port->DataBits(), TDataBits::dbSeven);
+  if ((after.c_cflag & CSIZE) == CS7) {
+    QVERIFY(!failure);
+    return;
+  }
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_SetStateFailed);
+  QCOMPARE(after.c_cflag, before.c_cflag);
+  QVERIFY(port->Connected());
+}
+
+void ComPortOnPty::equalSettingChangesNothing() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  termios other = LineOf(*pty);
+  cfsetspeed(&other, B4800);
+  QCOMPARE(tcsetattr(pty->Device(), TCSANOW, &other), 0);
+  port->SetBaudRate(TBaudRate::br9600);
+  port->SetPort(QStringLiteral("COM1"));
+  QCOMPARE(RateOf(*pty), 4800);  // nothing reached the device
+}
+
+void ComPortOnPty::updatingDefersSettings() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  port->BeginUpdate();
+  port->BeginUpdate();
+  port->SetBaudRate(TBaudRate::br19200);
+  port->SetStopBits(TStopBits::sbTwoStopBits);
+  port->EndUpdate();
+  QCOMPARE(RateOf(*pty), 9600);
+  QCOMPARE(LineOf(*pty).c_cflag & CSTOPB, tcflag_t(0));
+  port->EndUpdate();
+  QCOMPARE(RateOf(*pty), 19200);
+  QCOMPARE(LineOf(*pty).c_cflag & CSTOPB, tcflag_t(CSTOPB));
+}
+
+void ComPortOnPty::endUpdateAppliesEverything() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  // Someone else changed the device behind the port's back.
+  termios other = LineOf(*pty);
+  cfsetspeed(&other, B4800);
+  other.c_cflag = (other.c_cflag & ~CSIZE) | CS7;
+  other.c_iflag |= IXON;
+  other.c_cc[VMIN] = 5;
+  QCOMPARE(tcsetattr(pty->Device(), TCSANOW, &other), 0);
+
+  port->BeginUpdate();
+  port->EndUpdate();  // nothing changed, yet everything goes to the device
+  const termios t = LineOf(*pty);
+  QCOMPARE(RateOf(*pty), 9600);
+  QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+  QCOMPARE(t.c_iflag & IXON, tcflag_t(0));
+  QCOMPARE(int(t.c_cc[VMIN]), 0);
+}
+
+void ComPortOnPty::setPortSwitchesDevice() {
+  const auto first = OpenPseudoTerminal();
+  const auto second = OpenPseudoTerminal();
+  qputenv("KAMERA_PORTS", ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
+  TComPort port;
+  port.Open();
+  port.BeginUpdate();
+  port.SetPort(QStringLiteral("COM2"));  // at once, even while updating
+  QVERIFY(port.Connected());
+  QVERIFY(DeviceFree(*first));
+  QVERIFY(!DeviceFree(*second));
+  port.SetBaudRate(TBaudRate::br19200);
+  QCOMPARE(RateOf(*second), 9600);
+  port.EndUpdate();
+  QCOMPARE(RateOf(*second), 19200);
+  QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE(second->Read(8), AllOff);
+  QCOMPARE(first->Read(1, 50), QByteArray());
+
+  port.SetPort(QStringLiteral("com1"));
+  QCOMPARE(port.WriteStr("1"), 1);
+  QCOMPARE(first->Read(1), QByteArray("1"));
+  QVERIFY(DeviceFree(*second));
+}
+
+void ComPortOnPty::setPortWhileClosedOnlyRecords() {
+  const auto first = OpenPseudoTerminal();
+  const auto second = OpenPseudoTerminal();
+  qputenv("KAMERA_PORTS", ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
+  TComPort port;
+  port.SetPort(QStringLiteral("COM2"));
+  QCOMPARE(port.Port(), QStringLiteral("COM2"));
+  QVERIFY(!port.Connected());
+  QVERIFY(DeviceFree(*second));
+  port.Open();
+  QCOMPARE(port.WriteStr("2"), 1);
+  QCOMPARE(second->Read(1), QByteArray("2"));
+}
+
+void ComPortOnPty::setPortToMissingDevice() {
+  const auto first = OpenPseudoTerminal();
+  qputenv("KAMERA_PORTS", ("COM1=" + first->DevicePath() + ";COM2=/nonexistent/tty").toLocal8Bit());
+  TComPort port;
+  port.Open();
+  const auto failure = FailureOf([&] { port.SetPort(QStringLiteral("COM2")); });
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_OpenFailed);
+  QCOMPARE(failure->WinCode(), ENOENT);
+  QVERIFY(!port.Connected());
+  QCOMPARE(port.Port(), QStringLiteral("COM2"));
+  QVERIFY(DeviceFree(*first));
+}
+
+void ComPortOnPty::lineEventsReachUserInterface() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  QSignalSpy spy(port.get(), &TComPort::LineEvents);
+  port->Open();
+  pty->Send("x");
+  QVERIFY(spy.wait(2000));
+  QVERIFY(spy.front().front().value<TComEvents>() & evRxChar);
+
+  // Without evRxChar among the events, arriving characters are not handed over.
+  port->SetEvents(AllComEvents & ~evRxChar);
+  QTest::qWait(50);
+  spy.clear();
+  pty->Send("y");
+  QVERIFY(!spy.wait(200));
+}
+
+void ComPortOnPty::farEndTalksWhileWriting() {
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  QSignalSpy spy(port.get(), &TComPort::LineEvents);
+  port->Open();
+  std::atomic<bool> stop{false};
+  std::thread talker([&] {
+    while (!stop.load()) {
+      pty->Send("r");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  int written = 0;
+  const QByteArray frame = QByteArray::fromHex("00FF00FF00FF00FF");
+  for (int i = 0; i < 200; ++i) {
+    written += port->WriteStr(std::string_view(frame.constData(), 8));
+    QCoreApplication::processEvents();
+  }
+  stop = true;
+  talker.join();
+  QCOMPARE(written, 1600);
+  QCOMPARE(pty->Read(1600), frame.repeated(200));
+  QTRY_VERIFY(!spy.isEmpty());
+  port->Close();
+}
+
+void ComPortOnPty::watcherStaysQuiet_data() {
+  QTest::addColumn<QString>("line");
+  QTest::newRow("idle") << "idle";
+  QTest::newRow("a byte every millisecond that nobody reads") << "busy";
+  QTest::newRow("far end hung up") << "hung up";
+}
+
+void ComPortOnPty::watcherStaysQuiet() {
+  QFETCH(QString, line);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  if (line == u"hung up") pty->HangUp();
+  QTest::qWait(50);
+
+  // The far end's own work is not the port's: its thread's time is left out.
+  std::atomic<bool> stop{false};
+  std::atomic<double> talkerCpu{0.0};
+  std::thread talker;
+  if (line == u"busy")
+    talker = std::thread([&] {
+      while (!stop.load()) {
+        pty->Send("r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      talkerCpu = double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    });
+  const double cpuBefore = ProcessCpuSeconds();
+  QElapsedTimer clock;
+  clock.start();
+  QTest::qWait(1000);
+  stop = true;
+  if (talker.joinable()) talker.join();
+  const double cpu = ProcessCpuSeconds() - cpuBefore - talkerCpu;
+  const double share = cpu / (double(clock.elapsed()) / 1000.0);
+  qInfo("CPU share over %lld ms: %.2f%%", clock.elapsed(), share * 100.0);
+  QVERIFY2(share < 0.05, qPrintable(QString::number(share * 100.0) + u'%'));
+  FailureOf([&] { port->Close(); });  // after a hang-up the purge fails; the close itself is what counts
+  QVERIFY(!port->Connected());
+}
+
+QTEST_GUILESS_MAIN(ComPortOnPty)
+#include "tst_comport_port.moc"

@@ -1,0 +1,308 @@
+#include "ComTexts.h"
+#include "EComPort.h"
+#include "LineSettings.h"
+#include "PortNames.h"
+
+#include <QtTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(TDataBits)
+Q_DECLARE_METATYPE(TStopBits)
+Q_DECLARE_METATYPE(TLineSettings)
+Q_DECLARE_METATYPE(TComTimeouts)
+
+// What needs no device: names, catalogue paths, messages, and the termios for each setting.
+class ComPortUnits : public QObject {
+  Q_OBJECT
+
+private slots:
+  void devicePathFor_data();
+  void devicePathFor();
+  void mappedPortNames();
+  void localeName_data();
+  void localeName();
+  void catalogueFiles();
+  void parseCatalogue();
+  void errorMessage_data();
+  void errorMessage();
+  void lineSettingsError_data();
+  void lineSettingsError();
+  void lineTermios_data();
+  void lineTermios();
+  void readBackDetectsDroppedParts();
+  void readTimeouts_data();
+  void readTimeouts();
+};
+
+void ComPortUnits::devicePathFor_data() {
+  QTest::addColumn<QByteArray>("ports");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("device");
+
+  QTest::newRow("COM1") << QByteArray() << "COM1" << "/dev/ttyS0";
+  QTest::newRow("lower case com12") << QByteArray() << "com12" << "/dev/ttyS11";
+  QTest::newRow("mixed case") << QByteArray() << "CoM3" << "/dev/ttyS2";
+  QTest::newRow("COM0 is no port") << QByteArray() << "COM0" << "";
+  QTest::newRow("leading zero") << QByteArray() << "COM01" << "";
+  QTest::newRow("number too big") << QByteArray() << "COM99999999999" << "";
+  QTest::newRow("no number") << QByteArray() << "COM" << "";
+  QTest::newRow("other name") << QByteArray() << "LPT1" << "";
+  QTest::newRow("device path") << QByteArray() << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+  QTest::newRow("path leaving /dev") << QByteArray() << "/dev/../etc/passwd" << "";
+  QTest::newRow("path outside /dev") << QByteArray() << "/etc/passwd" << "";
+  QTest::newRow("relative path") << QByteArray() << "dev/ttyS0" << "";
+  QTest::newRow("mapped COM1") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM1" << "/dev/pts/7";
+  QTest::newRow("mapped second") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM2" << "/dev/ttyUSB0";
+  QTest::newRow("mapping ignores case") << QByteArray("com1=/dev/pts/7") << "Com1" << "/dev/pts/7";
+  QTest::newRow("unmapped COMn still a port") << QByteArray("COM1=/dev/pts/7") << "COM3" << "/dev/ttyS2";
+  QTest::newRow("mapped other name") << QByteArray("Adapter=/dev/pts/3") << "adapter" << "/dev/pts/3";
+  QTest::newRow("first entry wins") << QByteArray("COM1=/dev/pts/1;COM1=/dev/pts/2") << "COM1" << "/dev/pts/1";
+  QTest::newRow("blanks trimmed") << QByteArray(" COM1 = /dev/pts/4 ;") << "COM1" << "/dev/pts/4";
+  QTest::newRow("no '='") << QByteArray("COM1/dev/pts/7") << "COM1" << "/dev/ttyS0";
+  QTest::newRow("empty name") << QByteArray("=/dev/pts/7") << "" << "";
+  QTest::newRow("empty device") << QByteArray("COM1=") << "COM1" << "/dev/ttyS0";
+  QTest::newRow("relative device") << QByteArray("COM1=pts/7") << "COM1" << "/dev/ttyS0";
+  QTest::newRow("COM0 entry") << QByteArray("COM0=/dev/pts/7") << "COM0" << "";
+  QTest::newRow("junk around a good entry")
+      << QByteArray(";;==;x=y=z;\x01\x02;COM2=/dev/pts/9;=") << "COM2" << "/dev/pts/9";
+}
+
+void ComPortUnits::devicePathFor() {
+  QFETCH(QByteArray, ports);
+  QFETCH(QString, name);
+  QFETCH(QString, device);
+  qputenv("KAMERA_PORTS", ports);
+  QCOMPARE(DevicePathFor(name), device);
+  qunsetenv("KAMERA_PORTS");
+}
+
+void ComPortUnits::mappedPortNames() {
+  qputenv("KAMERA_PORTS", "COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4");
+  QCOMPARE(MappedPortNames(), (QStringList{"COM2", "Adapter"}));
+  qunsetenv("KAMERA_PORTS");
+  QVERIFY(MappedPortNames().isEmpty());
+}
+
+void ComPortUnits::localeName_data() {
+  QTest::addColumn<QString>("lang");
+  QTest::addColumn<bool>("safe");
+
+  QTest::newRow("language") << "pl" << true;
+  QTest::newRow("with codeset") << "pl_PL.UTF-8" << true;
+  QTest::newRow("with modifier") << "sr_RS@latin" << true;
+  QTest::newRow("C.UTF-8") << "C.UTF-8" << true;
+  QTest::newRow("empty") << "" << false;
+  QTest::newRow("parent twice") << "../../etc" << false;
+  QTest::newRow("parent") << ".." << false;
+  QTest::newRow("dots inside") << "pl..x" << false;
+  QTest::newRow("current folder") << "." << false;
+  QTest::newRow("hidden name") << ".pl" << false;
+  QTest::newRow("absolute") << "/etc/passwd" << false;
+  QTest::newRow("subfolder") << "a/b" << false;
+  QTest::newRow("backslash") << "a\\b" << false;
+  QTest::newRow("blank") << "pl PL" << false;
+  QTest::newRow("newline") << "pl\n" << false;
+  QTest::newRow("non-ASCII letter") << QString::fromUtf8("pl_ł") << false;
+}
+
+void ComPortUnits::localeName() {
+  QFETCH(QString, lang);
+  QFETCH(bool, safe);
+  QCOMPARE(IsSafeLocaleName(lang), safe);
+  const QStringList files = CatalogueFilesFor(QStringLiteral("/opt/kamera"), lang);
+  QCOMPARE(files.isEmpty(), !safe);
+  for (const QString& file : files) {
+    QVERIFY2(file.startsWith(QStringLiteral("/opt/kamera/locale/")), qPrintable(file));
+    QCOMPARE(QDir::cleanPath(file), file);
+  }
+}
+
+void ComPortUnits::catalogueFiles() {
+  QCOMPARE(CatalogueFilesFor(QStringLiteral("/p"), QStringLiteral("pl_PL.UTF-8")),
+           (QStringList{"/p/locale/pl_PL.UTF-8/comport.txt", "/p/locale/pl_PL/comport.txt",
+                        "/p/locale/pl/comport.txt"}));
+  QCOMPARE(CatalogueFilesFor(QStringLiteral("/p"), QStringLiteral("pl")),
+           QStringList{"/p/locale/pl/comport.txt"});
+}
+
+void ComPortUnits::parseCatalogue() {
+  const QHash<QString, QString> catalogue = ParseCatalogue(
+      "# comment\r\nUnable to open com port=Nie mo\xc5\xbcna otworzy\xc4\x87 portu\r\n"
+      "no separator\n=no English\nNo translation=\nSetCommTimeouts failed=a=b\n");
+  QCOMPARE(catalogue.size(), 2);
+  QCOMPARE(catalogue.value("Unable to open com port"), QString::fromUtf8("Nie można otworzyć portu"));
+  QCOMPARE(catalogue.value("SetCommTimeouts failed"), QStringLiteral("a=b"));
+}
+
+void ComPortUnits::errorMessage_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<int>("winCode");
+  QTest::addColumn<QString>("message");
+
+  QTest::newRow("open") << CError_OpenFailed << ENOENT << "Unable to open com port (win error code: 2)";
+  QTest::newRow("write") << CError_WriteFailed << EIO << "WriteFile function failed (win error code: 5)";
+  QTest::newRow("purge") << CError_PurgeFailed << EIO << "PurgeComm function failed (win error code: 5)";
+  QTest::newRow("line settings")
+      << CError_SetStateFailed << EINVAL << "SetCommState function failed (win error code: 22)";
+  QTest::newRow("time-outs") << CError_TimeoutsFailed << EINVAL << "SetCommTimeouts failed (win error code: 22)";
+  QTest::newRow("queue sizes")
+      << CError_SetupComFailed << EINVAL << "SetupComm function failed (win error code: 22)";
+  QTest::newRow("registry") << CError_RegError << ENOENT << "Registry error (win error code: 2)";
+  QTest::newRow("large number") << CError_WriteFailed << 110 << "WriteFile function failed (win error code: 110)";
+}
+
+void ComPortUnits::errorMessage() {
+  QFETCH(int, code);
+  QFETCH(int, winCode);
+  QFETCH(QString, message);
+  const EComPort error(code, winCode);
+  QCOMPARE(error.Code(), code);
+  QCOMPARE(error.WinCode(), winCode);
+  QCOMPARE(QString::fromUtf8(error.what()), message);
+}
+
+void ComPortUnits::lineSettingsError_data() {
+  QTest::addColumn<TDataBits>("dataBits");
+  QTest::addColumn<TStopBits>("stopBits");
+  QTest::addColumn<int>("error");
+
+  QTest::newRow("8N1") << TDataBits::dbEight << TStopBits::sbOneStopBit << 0;
+  QTest::newRow("8 data, 2 stop") << TDataBits::dbEight << TStopBits::sbTwoStopBits << 0;
+  QTest::newRow("8 data, 1.5 stop") << TDataBits::dbEight << TStopBits::sbOne5StopBits << EINVAL;
+  QTest::newRow("7 data, 1.5 stop") << TDataBits::dbSeven << TStopBits::sbOne5StopBits << EINVAL;
+  QTest::newRow("6 data, 2 stop") << TDataBits::dbSix << TStopBits::sbTwoStopBits << 0;
+  QTest::newRow("5 data, 1.5 stop") << TDataBits::dbFive << TStopBits::sbOne5StopBits << 0;
+  QTest::newRow("5 data, 2 stop") << TDataBits::dbFive << TStopBits::sbTwoStopBits << EINVAL;
+  QTest::newRow("5 data, 1 stop") << TDataBits::dbFive << TStopBits::sbOneStopBit << 0;
+}
+
+void ComPortUnits::lineSettingsError() {
+  QFETCH(TDataBits, dataBits);
+  QFETCH(TStopBits, stopBits);
+  QFETCH(int, error);
+  TLineSettings settings;
+  settings.DataBits = dataBits;
+  settings.StopBits = stopBits;
+  QCOMPARE(LineSettingsError(settings), error);
+}
+
+void ComPortUnits::lineTermios_data() {
+  QTest::addColumn<TLineSettings>("settings");
+  QTest::addColumn<uint>("cflags");    // expected among the decided cflag bits
+  QTest::addColumn<uint>("iflags");    // expected among IXON, IXOFF, INPCK
+  QTest::addColumn<uint>("speed");
+
+  const TLineSettings standard;
+  QTest::newRow("9600 8N1") << standard << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B9600);
+  TLineSettings s = standard;
+  s.DataBits = TDataBits::dbSeven;
+  s.Parity.Bits = TParityBits::prEven;
+  s.Parity.Check = true;
+  s.StopBits = TStopBits::sbTwoStopBits;
+  QTest::newRow("7E2 checked") << s << uint(CS7 | PARENB | CSTOPB | CLOCAL | CREAD) << uint(INPCK)
+                               << uint(B9600);
+  s = standard;
+  s.DataBits = TDataBits::dbFive;
+  s.StopBits = TStopBits::sbOne5StopBits;
+  s.Parity.Bits = TParityBits::prOdd;
+  QTest::newRow("5O1.5") << s << uint(CS5 | CSTOPB | PARENB | PARODD | CLOCAL | CREAD) << 0u << uint(B9600);
+  s = standard;
+  s.DataBits = TDataBits::dbSix;
+  s.Parity.Bits = TParityBits::prMark;
+  QTest::newRow("mark parity") << s << uint(CS6 | PARENB | PARODD | CMSPAR | CLOCAL | CREAD) << 0u
+                               << uint(B9600);
+  s = standard;
+  s.Parity.Bits = TParityBits::prSpace;
+  QTest::newRow("space parity") << s << uint(CS8 | PARENB | CMSPAR | CLOCAL | CREAD) << 0u << uint(B9600);
+  s = standard;
+  s.FlowControl.ControlRTS = TRTSFlowControl::rtsHandshake;
+  s.FlowControl.OutCTSFlow = true;
+  s.BaudRate = TBaudRate::br115200;
+  QTest::newRow("hardware flow") << s << uint(CS8 | CRTSCTS | CLOCAL | CREAD) << 0u << uint(B115200);
+  s = standard;
+  s.FlowControl.XonXoffIn = true;
+  s.FlowControl.XonXoffOut = true;
+  QTest::newRow("software flow") << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON | IXOFF) << uint(B9600);
+  s = standard;
+  s.FlowControl.XonXoffOut = true;
+  QTest::newRow("XON/XOFF out only") << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON) << uint(B9600);
+  s = standard;
+  s.BaudRate = TBaudRate::brCustom;
+  QTest::newRow("custom rate 9600") << s << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B9600);
+  s = standard;
+  s.BaudRate = TBaudRate::br110;
+  QTest::newRow("110") << s << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B110);
+}
+
+void ComPortUnits::lineTermios() {
+  QFETCH(TLineSettings, settings);
+  QFETCH(uint, cflags);
+  QFETCH(uint, iflags);
+  QFETCH(uint, speed);
+
+  // Start from a cooked terminal with everything switched on that raw mode must switch off.
+  termios cooked{};
+  cooked.c_iflag = ICRNL | IXON | IXOFF | ISTRIP | INLCR | IGNCR | BRKINT | IMAXBEL;
+  cooked.c_oflag = OPOST | ONLCR;
+  cooked.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  cooked.c_cflag = CS7 | PARENB | HUPCL | CRTSCTS;
+  cfsetspeed(&cooked, B38400);
+  const termios t = LineTermios(cooked, settings);
+
+  constexpr tcflag_t decided = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CLOCAL | CREAD;
+  QCOMPARE(uint(t.c_cflag & decided), cflags);
+  QCOMPARE(uint(t.c_iflag & (IXON | IXOFF | INPCK)), iflags);
+  QCOMPARE(uint(t.c_iflag & (ICRNL | ISTRIP | INLCR | IGNCR | BRKINT | IXANY)), 0u);
+  QCOMPARE(uint(t.c_oflag), 0u);
+  QCOMPARE(uint(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)), 0u);
+  QCOMPARE(uint(cfgetospeed(&t)), speed);
+  QCOMPARE(uint(cfgetispeed(&t)), speed);
+  QCOMPARE(t.c_cc[VSTART], cc_t(17));
+  QCOMPARE(t.c_cc[VSTOP], cc_t(19));
+}
+
+void ComPortUnits::readBackDetectsDroppedParts() {
+  TLineSettings settings;
+  settings.Parity.Bits = TParityBits::prOdd;
+  const termios wanted = LineTermios(termios{}, settings);
+  QVERIFY(SameLineState(wanted, wanted, true));
+  termios noParity = wanted;
+  noParity.c_cflag &= ~(PARENB | PARODD);  // what a driver without parity keeps
+  QVERIFY(!SameLineState(wanted, noParity, true));
+  termios otherSpeed = wanted;
+  cfsetspeed(&otherSpeed, B4800);
+  QVERIFY(!SameLineState(wanted, otherSpeed, true));
+  QVERIFY(SameLineState(wanted, otherSpeed, false));
+}
+
+void ComPortUnits::readTimeouts_data() {
+  QTest::addColumn<TComTimeouts>("timeouts");
+  QTest::addColumn<int>("vmin");
+  QTest::addColumn<int>("vtime");
+  QTest::addColumn<int>("error");
+
+  QTest::newRow("defaults: at once") << TComTimeouts{} << 0 << 0 << 0;
+  QTest::newRow("gap of 250 ms") << TComTimeouts{250, 0, 0, 100, 1000} << 1 << 3 << 0;
+  QTest::newRow("total of 2 s") << TComTimeouts{0, 0, 2000, 100, 1000} << 0 << 20 << 0;
+  QTest::newRow("gap beyond 25.5 s") << TComTimeouts{60000, 0, 0, 100, 1000} << 1 << 255 << 0;
+  QTest::newRow("all zero: wait") << TComTimeouts{0, 0, 0, 0, 0} << 1 << 0 << 0;
+  QTest::newRow("negative write constant") << TComTimeouts{-1, 0, 0, 100, -5} << 0 << 0 << EINVAL;
+  QTest::newRow("interval below -1") << TComTimeouts{-2, 0, 0, 100, 1000} << 0 << 0 << EINVAL;
+}
+
+void ComPortUnits::readTimeouts() {
+  QFETCH(TComTimeouts, timeouts);
+  QFETCH(int, vmin);
+  QFETCH(int, vtime);
+  QFETCH(int, error);
+  QCOMPARE(TimeoutsError(timeouts), error);
+  if (error != 0) return;
+  termios t{};
+  SetReadTimeouts(t, timeouts);
+  QCOMPARE(int(t.c_cc[VMIN]), vmin);
+  QCOMPARE(int(t.c_cc[VTIME]), vtime);
+}
+
+QTEST_GUILESS_MAIN(ComPortUnits)
+#include "tst_comport_units.moc"
