@@ -3,10 +3,10 @@
 #include "ComPort.h"
 #include "ui_ComSetup.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <array>
 #include <memory>
@@ -132,9 +132,7 @@ TComSetupFrm::TComSetupFrm(TComPort& port, const QStringList& ports, QWidget* pa
   ShowPortSettings(ports);
 
   adjustSize();
-  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  if (screen)
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  CentreOnScreen();  // placed by us, so not over the parent
 }
 
 TComSetupFrm::~TComSetupFrm() = default;
@@ -185,6 +183,21 @@ void TComSetupFrm::Apply() {
   });
   if (!wasOpen)
     m_port.Open();
+}
+
+void TComSetupFrm::CentreOnScreen() {
+  if (const QScreen* here = screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(here->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void TComSetupFrm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The frame's size is known only once the window exists.
+  if (!event->spontaneous())
+    CentreOnScreen();
 }
 
 void TComSetupFrm::keyPressEvent(QKeyEvent* event) {

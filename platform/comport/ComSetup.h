@@ -7,6 +7,7 @@
 #include "SerialPorts.h"
 
 class QKeyEvent;
+class QShowEvent;
 class TComPort;
 namespace Ui {
 class TComSetupFrm;
@@ -29,8 +30,10 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
+  void CentreOnScreen();
   void ShowPortSettings(const QStringList& ports);
 
   TComPort& m_port;
