@@ -1,0 +1,163 @@
+#include "Session.h"
+
+#include "PtyPair.h"
+#include "XServer.h"
+
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+bool g_withoutSerialDevices = false;
+
+QProcessEnvironment DisplayEnvironment(const QString& display) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), display);
+  // Nothing of the desktop that runs the tests may reach the program under test.
+  for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORMTHEME",
+                           "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                           "KAMERA_PORTS"})
+    environment.remove(QString::fromLatin1(name));
+  return environment;
+}
+}  // namespace
+
+void Session::UseWithoutSerialDevices(bool use) { g_withoutSerialDevices = use; }
+
+QString HexFrame(const QByteArray& bytes) {
+  return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+Session::Session(const QString& display, const QString& program, const QStringList& arguments,
+                 Port port)
+    : m_display(display), m_x(display) {
+  QString device = QStringLiteral("/nonexistent/COM1");
+  if (port == Port::PseudoTerminal) {
+    m_pty = std::make_unique<PtyPair>();
+    device = m_pty->DevicePath();
+  }
+  QProcessEnvironment environment = DisplayEnvironment(display);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+  environment.insert(QStringLiteral("KAMERA_PORTS"), QStringLiteral("COM1=") + device);
+  m_program.setProcessEnvironment(environment);
+  m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+  DieWithParent(m_program);
+  if (g_withoutSerialDevices) {
+    m_program.start(QStringLiteral(WITHOUT_SERIAL_DEVICES), QStringList{program} + arguments);
+  } else {
+    m_program.start(program, arguments);
+  }
+  m_program.waitForStarted();
+
+  m_xdo.setProcessEnvironment(DisplayEnvironment(display));
+  m_xdo.setProcessChannelMode(QProcess::ForwardedChannels);
+  DieWithParent(m_xdo);
+}
+
+Session::~Session() {
+  for (QProcess* process : {&m_xdo, &m_program}) {
+    if (process->state() == QProcess::NotRunning) continue;
+    process->terminate();
+    if (!process->waitForFinished(3000)) {
+      process->kill();
+      process->waitForFinished(3000);
+    }
+  }
+}
+
+bool Session::Started() const {
+  return m_x.IsConnected() && m_program.state() != QProcess::NotRunning;
+}
+
+void Session::ReadLine(Clock::time_point now) {
+  if (!m_pty) return;
+  char buffer[256];
+  for (;;) {
+    const ssize_t count = ::read(m_pty->FarEnd(), buffer, sizeof buffer);
+    if (count <= 0) return;  // EAGAIN: nothing more for now
+    for (ssize_t i = 0; i < count; ++i)
+      m_line.push_back({now, static_cast<std::uint8_t>(buffer[i])});
+  }
+}
+
+void Session::PumpOnce(std::chrono::milliseconds timeout) {
+  pollfd descriptors[2];
+  nfds_t count = 0;
+  if (m_pty) descriptors[count++] = {m_pty->FarEnd(), POLLIN, 0};
+  if (m_x.IsConnected()) descriptors[count++] = {m_x.Descriptor(), POLLIN, 0};
+  if (m_x.HasQueuedEvents()) timeout = std::chrono::milliseconds(0);
+  ::poll(descriptors, count, static_cast<int>(timeout.count()));
+  // The line first: a window seen in this round was mapped after whatever the line holds now.
+  const Clock::time_point now = Clock::now();
+  ReadLine(now);
+  m_x.TakeEvents(now, m_line.size());
+}
+
+bool Session::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    // Short rounds, so that a condition that reads the screen is looked at again soon.
+    PumpOnce(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+                      std::chrono::milliseconds(20)));
+  }
+}
+
+void Session::Watch(std::chrono::milliseconds time) {
+  WaitUntil([] { return false; }, time);
+}
+
+bool Session::WaitForExit(std::chrono::milliseconds timeout) {
+  const bool ended = m_program.waitForFinished(static_cast<int>(timeout.count()));
+  ReadLine(Clock::now());
+  return ended;
+}
+
+QStringList Session::Frames() const {
+  QStringList frames;
+  QByteArray frame;
+  for (const LineByte& byte : m_line) {
+    frame.append(static_cast<char>(byte.value));
+    if (frame.size() == 8) {
+      frames << HexFrame(frame);
+      frame.clear();
+    }
+  }
+  if (!frame.isEmpty()) frames << HexFrame(frame);
+  return frames;
+}
+
+std::optional<WindowChange> Session::FirstMap(const QString& title) const {
+  for (const WindowChange& change : m_x.Changes())
+    if (change.kind == WindowChange::Mapped && change.title == title) return change;
+  return std::nullopt;
+}
+
+bool Session::IsMapped(XWindowId window) const {
+  bool mapped = false;
+  for (const WindowChange& change : m_x.Changes())
+    if (change.window == window) mapped = change.kind == WindowChange::Mapped;
+  return mapped;
+}
+
+bool Session::Xdo(const QStringList& arguments) {
+  StartXdo(arguments);
+  return FinishXdo();
+}
+
+Clock::time_point Session::StartXdo(const QStringList& arguments) {
+  const Clock::time_point before = Clock::now();
+  m_xdo.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
+  return before;
+}
+
+bool Session::FinishXdo() {
+  return m_xdo.waitForFinished(static_cast<int>(kPatience.count())) &&
+         m_xdo.exitStatus() == QProcess::NormalExit && m_xdo.exitCode() == 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "XClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PtyPair;
+
+struct LineByte {
+  Clock::time_point when;  // when the test read it
+  std::uint8_t value;
+};
+
+// One run of a program on the test display, with "COM1" mapped to a pseudo-terminal of the
+// session's own (or to a device that does not exist), and a record, with times, of every byte on the
+// line and every top-level window that came and went. The program is ended with the session.
+class Session {
+public:
+  enum class Port { PseudoTerminal, Missing };
+  static constexpr std::chrono::milliseconds kPatience{15000};
+
+  Session(const QString& display, const QString& program, const QStringList& arguments, Port port);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Started() const;
+  QString Display() const { return m_display; }
+  QProcess& Program() { return m_program; }
+  XClient& X() { return m_x; }
+
+  // Reads the line and the display until the condition holds (true) or the time is up (false).
+  bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPatience);
+  // Reads the line and the display for the given time.
+  void Watch(std::chrono::milliseconds time);
+  // Takes what the line and the display hold now, without waiting.
+  void Pump() { PumpOnce(std::chrono::milliseconds(0)); }
+  // Waits for the program to end; reads what it left on the line.
+  bool WaitForExit(std::chrono::milliseconds timeout = kPatience);
+
+  const std::vector<LineByte>& Line() const { return m_line; }
+  // The line in frames of eight bytes, each as "00 00 00 00 00 00 00 FF"; an incomplete rest last.
+  QStringList Frames() const;
+  // The first map of a top-level window with exactly this title.
+  std::optional<WindowChange> FirstMap(const QString& title) const;
+  bool IsMapped(XWindowId window) const;
+
+  // Runs xdotool on the session's display and waits for it; false when it failed.
+  bool Xdo(const QStringList& arguments);
+  // Starts xdotool without waiting and returns the time just before it was started.
+  Clock::time_point StartXdo(const QStringList& arguments);
+  bool FinishXdo();
+
+  // Hides the machine's real serial devices from the programs started from now on, if the wrapper
+  // works here.
+  static void UseWithoutSerialDevices(bool use);
+
+private:
+  void PumpOnce(std::chrono::milliseconds timeout);
+  void ReadLine(Clock::time_point now);
+
+  QString m_display;
+  QTemporaryDir m_runtimeDir;
+  std::unique_ptr<PtyPair> m_pty;
+  XClient m_x;
+  std::vector<LineByte> m_line;
+  QProcess m_program;
+  QProcess m_xdo;
+};
+
+QString HexFrame(const QByteArray& bytes);

@@ -1,0 +1,155 @@
+#include "XClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+#include <memory>
+
+namespace {
+// Xlib's default handler ends the process on any error; a window that goes away between an event
+// and the request about it is normal here. The last error is noted so that calls can report it.
+int g_lastError = 0;
+int NoteError(Display*, XErrorEvent* error) {
+  g_lastError = error->error_code;
+  return 0;
+}
+
+struct XFreeDeleter {
+  void operator()(void* data) const {
+    if (data) XFree(data);
+  }
+};
+struct XImageDeleter {
+  void operator()(XImage* image) const {
+    if (image) XDestroyImage(image);
+  }
+};
+
+int Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const unsigned long max = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+}  // namespace
+
+XClient::XClient(const QString& display) {
+  XSetErrorHandler(NoteError);
+  m_display = XOpenDisplay(display.toLocal8Bit().constData());
+  if (!m_display) return;
+  XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+  XSync(m_display, False);
+}
+
+XClient::~XClient() {
+  if (m_display) XCloseDisplay(m_display);
+}
+
+int XClient::Descriptor() const { return m_display ? ConnectionNumber(m_display) : -1; }
+
+bool XClient::HasQueuedEvents() const {
+  return m_display && XEventsQueued(m_display, QueuedAlready) > 0;
+}
+
+void XClient::TakeEvents(Clock::time_point now, std::size_t lineBytes) {
+  if (!m_display) return;
+  while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
+    XEvent event;
+    XNextEvent(m_display, &event);
+    if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(m_display)) {
+      m_changes.push_back(
+          {WindowChange::Mapped, event.xmap.window, TitleOf(event.xmap.window), now, lineBytes});
+    } else if (event.type == UnmapNotify && event.xunmap.event == DefaultRootWindow(m_display)) {
+      m_changes.push_back({WindowChange::Unmapped, event.xunmap.window, {}, now, lineBytes});
+    }
+  }
+}
+
+QString XClient::TitleOf(XWindowId window) {
+  const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(m_display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    if (type == utf8 && format == 8)
+      return QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+  }
+  char* name = nullptr;
+  if (XFetchName(m_display, window, &name) && name) {
+    std::unique_ptr<char, XFreeDeleter> owned(name);
+    return QString::fromLocal8Bit(name);
+  }
+  return {};
+}
+
+QRect XClient::Geometry(XWindowId window) {
+  if (!m_display) return {};
+  g_lastError = 0;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(m_display, window, &attributes) || g_lastError) return {};
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child))
+    return {};
+  XSync(m_display, False);
+  if (g_lastError) return {};
+  return {x, y, attributes.width, attributes.height};
+}
+
+QImage XClient::GrabScreen(const QRect& area) {
+  if (!m_display) return {};
+  return Grab(DefaultRootWindow(m_display), area);
+}
+
+QImage XClient::GrabWindow(XWindowId window) {
+  const QRect area = Geometry(window);
+  if (area.isEmpty()) return {};
+  return Grab(window, QRect(QPoint(0, 0), area.size()));
+}
+
+QImage XClient::Grab(XWindowId drawable, const QRect& area) {
+  g_lastError = 0;
+  std::unique_ptr<XImage, XImageDeleter> image(
+      XGetImage(m_display, drawable, area.x(), area.y(), static_cast<unsigned>(area.width()),
+                static_cast<unsigned>(area.height()), AllPlanes, ZPixmap));
+  XSync(m_display, False);
+  if (!image || g_lastError) return {};
+  QImage result(area.size(), QImage::Format_RGB32);
+  for (int y = 0; y < area.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+    for (int x = 0; x < area.width(); ++x) {
+      const unsigned long pixel = XGetPixel(image.get(), x, y);
+      row[x] = qRgb(Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                    Channel(pixel, image->blue_mask));
+    }
+  }
+  return result;
+}
+
+bool XClient::RequestClose(XWindowId window) {
+  if (!m_display) return false;
+  g_lastError = 0;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(m_display, window, False, NoEventMask, &event);
+  XSync(m_display, False);
+  return g_lastError == 0;
+}
+
+void XClient::Sync() {
+  if (m_display) XSync(m_display, False);
+}

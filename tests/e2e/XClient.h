@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+struct _XDisplay;
+
+using Clock = std::chrono::steady_clock;
+using XWindowId = unsigned long;
+
+// A top-level window seen to appear or go on the screen.
+struct WindowChange {
+  enum Kind { Mapped, Unmapped };
+  Kind kind;
+  XWindowId window;
+  QString title;          // its title when it was mapped; empty for unmaps
+  Clock::time_point when;  // when the test took the event
+  std::size_t lineBytes;   // bytes read from the line by then (the line is read before the display)
+};
+
+// A connection of the test's own to the X server: watches the root window for top-level windows
+// being mapped and unmapped, and reads geometry and pixels. Requests never end the test program:
+// an X error (a window gone meanwhile, say) only makes the call report failure.
+class XClient {
+public:
+  explicit XClient(const QString& display);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  bool IsConnected() const { return m_display != nullptr; }
+  int Descriptor() const;  // readable when events have arrived
+  bool HasQueuedEvents() const;  // events already read from the connection but not yet taken
+
+  // Takes every event that has arrived, recording the maps and unmaps of top-level windows.
+  void TakeEvents(Clock::time_point now, std::size_t lineBytes);
+  const std::vector<WindowChange>& Changes() const { return m_changes; }
+
+  // A window's area on the screen; empty when it is gone.
+  QRect Geometry(XWindowId window);
+  // What the screen shows in the area (root coordinates); null on failure.
+  QImage GrabScreen(const QRect& area);
+  // The window's own contents (it must be on top where it matters); null on failure.
+  QImage GrabWindow(XWindowId window);
+  // What a window manager sends when the close box is clicked: WM_DELETE_WINDOW.
+  bool RequestClose(XWindowId window);
+  // A round trip: every event caused by requests that the server handled before it is then here.
+  void Sync();
+
+private:
+  QString TitleOf(XWindowId window);
+  QImage Grab(XWindowId drawable, const QRect& area);
+
+  _XDisplay* m_display = nullptr;
+  std::vector<WindowChange> m_changes;
+};

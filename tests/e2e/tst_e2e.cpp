@@ -1,0 +1,560 @@
+// The real program on an X server of the test's own, driven with real X input through xdotool, its
+// frames read at the far end of a pseudo-terminal mapped as "COM1". Screenshots go to the artefacts
+// folder and are named in the output.
+#include "Session.h"
+#include "XServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kOff = QStringLiteral("00 00 00 00 00 00 00 00");
+const QString kLight1 = QStringLiteral("00 00 00 00 00 00 00 FF");
+const QString kLight2 = QStringLiteral("00 00 00 00 00 00 FF 00");
+const QString kLights = QStringLiteral("00 00 00 00 00 00 FF FF");
+const QString kUp = QStringLiteral("00 00 00 00 00 FF 00 00");
+const QString kDown = QStringLiteral("00 00 00 00 FF 00 00 00");
+const QString kLeft = QStringLiteral("00 00 FF 00 00 00 00 00");
+const QString kRight = QStringLiteral("FF 00 00 00 00 00 00 00");
+const QString kLightsUp = QStringLiteral("00 00 00 00 00 FF FF FF");
+
+const QRgb kTeal = qRgb(0, 128, 128);
+const QRgb kYellow = qRgb(255, 255, 0);
+const QRgb kLime = qRgb(0, 255, 0);
+const QRgb kGreen = qRgb(0, 128, 0);
+
+// A point of the screen away from every window of the program, where the pointer rests so that no
+// button shows its hover face.
+const QPoint kParking(1010, 750);
+
+// Where the panel's controls lie, in its client area.
+QRect ControlRect(const QString& name) {
+  static const std::map<QString, QRect> controls{
+      {QStringLiteral("KKl1"), {8, 48, 97, 25}},        {QStringLiteral("KKl2"), {8, 88, 97, 25}},
+      {QStringLiteral("KKl3"), {64, 152, 57, 49}},      {QStringLiteral("KKl4"), {64, 248, 57, 49}},
+      {QStringLiteral("KKl6"), {8, 200, 57, 49}},       {QStringLiteral("KKl8"), {120, 200, 57, 49}},
+      {QStringLiteral("ComLed1"), {104, 48, 17, 17}},   {QStringLiteral("ComLed2"), {104, 88, 20, 20}},
+      {QStringLiteral("KlWyl"), {136, 48, 73, 65}},     {QStringLiteral("Ustawienia"), {136, 120, 73, 25}},
+      {QStringLiteral("Informacja"), {136, 152, 73, 25}}, {QStringLiteral("Koniec"), {136, 272, 73, 25}},
+  };
+  return controls.at(name);
+}
+
+// A point of a colour button's face that neither the caption, the focus rectangle nor the frame
+// covers: the middle column, just above the frame's lower edge.
+QPoint FacePoint(const QRect& button) {
+  return {button.left() + button.width() / 2, button.top() + button.height() - 4};
+}
+
+QString Hex(QRgb colour) { return QColor(colour).name(); }
+
+// The caption's strokes inside the face: solid ones in exactly clGreen, and nothing near black (a
+// black caption blended over a lime face would also give clGreen where it covers half a pixel).
+bool CaptionIsGreen(const QImage& shot, const QRect& button) {
+  int solid = 0;
+  const QRect inside = button.adjusted(5, 5, -5, -5);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = shot.pixel(x, y);
+      if (pixel == kGreen) ++solid;
+      if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48) return false;
+    }
+  }
+  return solid >= 3;
+}
+
+bool CaptionIsDark(const QImage& shot, const QRect& button) {
+  const QRect inside = button.adjusted(5, 5, -5, -5);
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = shot.pixel(x, y);
+      if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48) return true;
+    }
+  }
+  return false;
+}
+
+QString FileSafe(QString text) {
+  for (QChar& c : text)
+    if (c.unicode() > 127 || !c.isLetterOrNumber()) c = u'_';
+  return text;
+}
+
+// The program under test, started with its window shown.
+struct Panel {
+  std::unique_ptr<Session> session;
+  XWindowId window = 0;
+  QRect geometry;  // of the client area, on the screen
+
+  QPoint At(const QString& control) const {
+    return geometry.topLeft() + ControlRect(control).center();
+  }
+
+  // The last press made, so that two separate clicks on one spot are not taken for a double click.
+  QPoint lastPressAt;
+  Clock::time_point lastPress;
+};
+
+// Longer than the toolkit's double-click interval (400 ms).
+constexpr std::chrono::milliseconds kDoubleClickGap{500};
+
+QStringList MoveTo(const QPoint& point) {
+  return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+}  // namespace
+
+class TestEndToEnd : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+
+  void startupFrameBeforeWindow();
+  void look();
+  void gestures_data();
+  void gestures();
+  void hold_data();
+  void hold();
+  void keyboard_data();
+  void keyboard();
+  void exit_data();
+  void exit();
+  void missingPort();
+
+private:
+  void StartPanel(Panel& panel, Session::Port port = Session::Port::PseudoTerminal);
+  void RunSteps(Panel& panel, const QStringList& steps);
+  void FocusPanel(Panel& panel);
+  // Reads the panel's area of the screen until the condition holds; saves the last picture.
+  bool WaitForLook(Panel& panel, const QString& what, const std::function<bool(const QImage&)>& look,
+                   QImage* shot = nullptr);
+  QString SavePicture(const QImage& picture, const QString& what);
+  // Waits for a window to show its final picture: two readings in a row alike, not all one colour.
+  QImage SettledPicture(Session& session, XWindowId window);
+
+  std::unique_ptr<XServer> m_server;
+};
+
+void TestEndToEnd::initTestCase() {
+  m_server = std::make_unique<XServer>();
+  QVERIFY2(m_server->IsUp(), "Xvfb did not come up");
+  qInfo("X server on %s", qPrintable(m_server->Display()));
+  QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
+  // Hiding the machine's serial devices takes root; every run maps COM1 away from them anyway.
+  const QString wrapper = QStringLiteral(WITHOUT_SERIAL_DEVICES);
+  bool hidden = false;
+  if (!wrapper.isEmpty() && ::geteuid() == 0)
+    hidden = QProcess::execute(wrapper, {QStringLiteral("true")}) == 0;
+  Session::UseWithoutSerialDevices(hidden);
+  qInfo(hidden ? "the program runs with the machine's serial devices hidden"
+               : "the program runs with COM1 mapped only (no device hiding here)");
+}
+
+void TestEndToEnd::cleanupTestCase() { m_server.reset(); }
+
+void TestEndToEnd::StartPanel(Panel& panel, Session::Port port) {
+  panel.session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+                                            QStringList{}, port);
+  Session& session = *panel.session;
+  QVERIFY2(session.Started(), "the program did not start");
+  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+           "no window \"Form1\" came up");
+  panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
+  panel.geometry = session.X().Geometry(panel.window);
+  QVERIFY(!panel.geometry.isEmpty());
+  if (port == Session::Port::PseudoTerminal)
+    QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 8; }), "no start-up frame");
+}
+
+// Steps, each one xdotool run: "click KKl1", "dblclick KKl3", "press KKl4 3" (button 3 down over
+// "Dół"), "release 3", "away" (the pointer off the window).
+void TestEndToEnd::RunSteps(Panel& panel, const QStringList& steps) {
+  for (const QString& step : steps) {
+    const QStringList words = step.split(u' ');
+    if (words[0] == u"click" || words[0] == u"dblclick" || words[0] == u"press") {
+      const QPoint at = panel.At(words[1]);
+      const auto since = Clock::now() - panel.lastPress;
+      if (at == panel.lastPressAt && since < kDoubleClickGap)
+        panel.session->Watch(std::chrono::ceil<std::chrono::milliseconds>(kDoubleClickGap - since));
+      panel.lastPressAt = at;
+      panel.lastPress = Clock::now();
+    }
+    QStringList arguments;
+    if (words[0] == u"click") {
+      arguments = MoveTo(panel.At(words[1])) << QStringLiteral("click") << QStringLiteral("1");
+    } else if (words[0] == u"dblclick") {
+      arguments = MoveTo(panel.At(words[1]))
+                  << QStringLiteral("click") << QStringLiteral("--repeat") << QStringLiteral("2")
+                  << QStringLiteral("--delay") << QStringLiteral("60") << QStringLiteral("1");
+    } else if (words[0] == u"press") {
+      arguments = MoveTo(panel.At(words[1])) << QStringLiteral("mousedown") << words[2];
+    } else if (words[0] == u"release") {
+      arguments = {QStringLiteral("mouseup"), words[1]};
+    } else if (words[0] == u"away") {
+      arguments = MoveTo(kParking);
+    } else {
+      QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+    QVERIFY2(panel.session->Xdo(arguments), qPrintable(step));
+  }
+}
+
+// Without a window manager nothing gives the window the keyboard; do what a window manager would.
+void TestEndToEnd::FocusPanel(Panel& panel) {
+  QVERIFY(panel.session->Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                              QString::number(panel.window)}));
+}
+
+QString TestEndToEnd::SavePicture(const QImage& picture, const QString& what) {
+  QString name = QString::fromLatin1(QTest::currentTestFunction());
+  if (const char* tag = QTest::currentDataTag()) name += u'-' + FileSafe(QString::fromUtf8(tag));
+  const QString path = QStringLiteral(ARTEFACTS_DIR "/") + name + u'-' + what + QStringLiteral(".png");
+  picture.save(path);
+  qInfo("screenshot %s", qPrintable(path));
+  return path;
+}
+
+bool TestEndToEnd::WaitForLook(Panel& panel, const QString& what,
+                               const std::function<bool(const QImage&)>& look, QImage* shot) {
+  QImage picture;
+  const bool seen = panel.session->WaitUntil(
+      [&] {
+        picture = panel.session->X().GrabScreen(panel.geometry);
+        return !picture.isNull() && look(picture);
+      },
+      5s);
+  SavePicture(picture, what);
+  if (shot) *shot = picture;
+  return seen;
+}
+
+QImage TestEndToEnd::SettledPicture(Session& session, XWindowId window) {
+  QImage last;
+  QImage settled;
+  session.WaitUntil([&] {
+    const QImage now = session.X().GrabWindow(window);
+    const bool plain = now.isNull() || now.convertToFormat(QImage::Format_Indexed8).colorCount() < 2;
+    if (!plain && now == last) settled = now;
+    last = now;
+    return !settled.isNull();
+  });
+  return settled;
+}
+
+// The adapter gets the all-off frame before the panel is on the screen, and nothing else.
+void TestEndToEnd::startupFrameBeforeWindow() {
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  const WindowChange shown = *panel.session->FirstMap(QStringLiteral("Form1"));
+  // The line is read before the display in every round, so a frame written before the map is
+  // always counted by the round that saw the map.
+  QCOMPARE(shown.lineBytes, std::size_t{8});
+  QCOMPARE(panel.session->Frames(), QStringList{kOff});
+  // The window sits where it was designed, with the designed client area (no window manager here,
+  // so the outer corner is the client area's corner).
+  QCOMPARE(panel.geometry, QRect(279, 133, 219, 313));
+}
+
+void TestEndToEnd::look() {
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  const QStringList lighting{QStringLiteral("KKl1"), QStringLiteral("KKl2")};
+  const QStringList directions{QStringLiteral("KKl3"), QStringLiteral("KKl4"), QStringLiteral("KKl6"),
+                               QStringLiteral("KKl8")};
+  QImage start;
+  const bool offLook = WaitForLook(
+      panel, QStringLiteral("start"),
+      [&](const QImage& shot) {
+        for (const QString& b : lighting)
+          if (shot.pixel(FacePoint(ControlRect(b))) != kYellow || !CaptionIsDark(shot, ControlRect(b)))
+            return false;
+        for (const QString& b : directions)
+          if (shot.pixel(FacePoint(ControlRect(b))) != kLime || !CaptionIsDark(shot, ControlRect(b)))
+            return false;
+        return shot.pixel(4, 20) == kTeal && shot.pixel(214, 100) == kTeal && shot.pixel(4, 300) == kTeal;
+      },
+      &start);
+  QVERIFY2(offLook, qPrintable(QStringLiteral("at start: teal ") + Hex(start.pixel(4, 20)) +
+                               QStringLiteral(", face of KKl1 ") +
+                               Hex(start.pixel(FacePoint(ControlRect(QStringLiteral("KKl1"))))) +
+                               QStringLiteral(", face of KKl3 ") +
+                               Hex(start.pixel(FacePoint(ControlRect(QStringLiteral("KKl3")))))));
+
+  // Lit, with the pointer still over it: the hover face, the caption green.
+  RunSteps(panel, {QStringLiteral("click KKl1")});
+  if (QTest::currentTestFailed()) return;
+  const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
+  QVERIFY(WaitForLook(panel, QStringLiteral("lit-hovered"), [&](const QImage& shot) {
+    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) != kYellow;
+  }));
+  // Pointer gone: the yellow face again, the caption still green, its lamp changed; channel 2 as it was.
+  RunSteps(panel, {QStringLiteral("away")});
+  if (QTest::currentTestFailed()) return;
+  const QRect lamp1 = ControlRect(QStringLiteral("ComLed1"));
+  const QRect kkl2 = ControlRect(QStringLiteral("KKl2"));
+  QVERIFY(WaitForLook(panel, QStringLiteral("lit"), [&](const QImage& shot) {
+    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) == kYellow &&
+           shot.copy(lamp1) != start.copy(lamp1) && CaptionIsDark(shot, kkl2) &&
+           shot.copy(ControlRect(QStringLiteral("ComLed2"))) ==
+               start.copy(ControlRect(QStringLiteral("ComLed2")));
+  }));
+  QCOMPARE(panel.session->Frames(), (QStringList{kOff, kLight1}));
+}
+
+void TestEndToEnd::gestures_data() {
+  QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<QStringList>("frames");  // after the start-up frame, before the closing "Wyłącz"
+
+  QTest::newRow("Oświetlenie 1 clicked twice")
+      << QStringList{"click KKl1", "click KKl1"} << QStringList{kLight1, kOff};
+  QTest::newRow("Oświetlenie 2 clicked") << QStringList{"click KKl2"} << QStringList{kLight2};
+  QTest::newRow("both lighting channels")
+      << QStringList{"click KKl1", "click KKl2"} << QStringList{kLight1, kLights};
+  QTest::newRow("Góra pressed and released")
+      << QStringList{"press KKl3 1", "release 1"} << QStringList{kUp, kOff};
+  QTest::newRow("Dół with the right button")
+      << QStringList{"press KKl4 3", "release 3"} << QStringList{kDown, kOff};
+  QTest::newRow("Prawo with the middle button")
+      << QStringList{"press KKl8 2", "release 2"} << QStringList{kRight, kOff};
+  QTest::newRow("Lewo dragged off before the release")
+      << QStringList{"press KKl6 1", "away", "release 1"} << QStringList{kLeft, kOff};
+  QTest::newRow("Góra double-clicked")
+      << QStringList{"dblclick KKl3"} << QStringList{kUp, kOff, kUp, kOff};
+  QTest::newRow("Oświetlenie 1 double-clicked") << QStringList{"dblclick KKl1"} << QStringList{kLight1};
+  QTest::newRow("Góra held with both lights on")
+      << QStringList{"click KKl1", "click KKl2", "press KKl3 1", "release 1"}
+      << QStringList{kLight1, kLights, kLightsUp, kLights};
+  QTest::newRow("Wyłącz with everything off") << QStringList{"click KlWyl"} << QStringList{kOff};
+  QTest::newRow("Wyłącz with both lights on")
+      << QStringList{"click KKl1", "click KKl2", "click KlWyl"} << QStringList{kLight1, kLights, kOff};
+}
+
+// Each gesture, then "Wyłącz" as a marker: the line must carry exactly the gesture's frames and the
+// marker's, so a missing, doubled or stray frame shows without waiting for silence.
+void TestEndToEnd::gestures() {
+  QFETCH(QStringList, steps);
+  QFETCH(QStringList, frames);
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  RunSteps(panel, steps + QStringList{QStringLiteral("click KlWyl")});
+  if (QTest::currentTestFailed()) return;
+  const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
+  Session& session = *panel.session;
+  session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
+  QCOMPARE(session.Frames(), expected);
+}
+
+void TestEndToEnd::hold_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("frame");
+  QTest::addColumn<int>("pauseMs");  // the least time from the press to its frame
+
+  QTest::newRow("Góra") << QStringLiteral("KKl3") << kUp << 0;
+  QTest::newRow("Dół") << QStringLiteral("KKl4") << kDown << 0;
+  QTest::newRow("Lewo") << QStringLiteral("KKl6") << kLeft << 30;
+  QTest::newRow("Prawo") << QStringLiteral("KKl8") << kRight << 30;
+}
+
+// A direction is on from the press to the release and sends nothing while held; "Lewo" and "Prawo"
+// wait 30 ms before the press sends.
+void TestEndToEnd::hold() {
+  QFETCH(QString, button);
+  QFETCH(QString, frame);
+  QFETCH(int, pauseMs);
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  Session& session = *panel.session;
+  QVERIFY(session.Xdo(MoveTo(panel.At(button))));
+
+  // The press is made some time after this instant, so the frame's delay from the press is at least
+  // the delay measured from here.
+  const Clock::time_point beforePress = session.StartXdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 16; }), "no frame at the press");
+  QVERIFY(session.FinishXdo());
+  const auto pressDelay = session.Line()[15].when - beforePress;
+  qInfo("press to frame at most %.1f ms", std::chrono::duration<double, std::milli>(pressDelay).count());
+  QVERIFY2(pressDelay >= std::chrono::milliseconds(pauseMs), "the press frame came too early");
+  QCOMPARE(session.Frames(), (QStringList{kOff, frame}));
+
+  const QRect rect = ControlRect(button);
+  QVERIFY(WaitForLook(panel, QStringLiteral("held"),
+                      [&](const QImage& shot) { return CaptionIsGreen(shot, rect); }));
+  session.Watch(300ms);
+  QCOMPARE(session.Line().size(), std::size_t{16});  // nothing while held
+
+  const Clock::time_point beforeRelease = session.StartXdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 24; }), "no frame at the release");
+  QVERIFY(session.FinishXdo());
+  qInfo("release to frame at most %.1f ms",
+        std::chrono::duration<double, std::milli>(session.Line()[23].when - beforeRelease).count());
+  QCOMPARE(session.Frames(), (QStringList{kOff, frame, kOff}));
+
+  RunSteps(panel, {QStringLiteral("away")});
+  if (QTest::currentTestFailed()) return;
+  QVERIFY(WaitForLook(panel, QStringLiteral("released"), [&](const QImage& shot) {
+    return CaptionIsDark(shot, rect) && shot.pixel(FacePoint(rect)) == kLime;
+  }));
+}
+
+void TestEndToEnd::keyboard_data() {
+  QTest::addColumn<QStringList>("keys");
+  QTest::addColumn<QStringList>("frames");  // after the start-up frame, before the closing "Wyłącz"
+
+  QTest::newRow("Space on the first focus") << QStringList{"space"} << QStringList{kLight1};
+  QTest::newRow("Enter on the first focus") << QStringList{"Return"} << QStringList{kLight1};
+  QTest::newRow("Tab then Space") << QStringList{"Tab", "space"} << QStringList{kLight2};
+  QTest::newRow("Tab, Space twice")
+      << QStringList{"Tab", "space", "space"} << QStringList{kLight2, kOff};
+  QTest::newRow("Shift+Tab back to Oświetlenie 1")
+      << QStringList{"Tab", "shift+Tab", "space"} << QStringList{kLight1};
+  QTest::newRow("six Tabs come round to Oświetlenie 1")
+      << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"} << QStringList{kLight1};
+  QTest::newRow("Space on Góra") << QStringList{"Tab", "Tab", "space"} << QStringList{};
+  QTest::newRow("Enter on Prawo")
+      << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Return"} << QStringList{};
+}
+
+// Keys on the panel once it has the keyboard, then a click on "Wyłącz" as the closing marker.
+void TestEndToEnd::keyboard() {
+  QFETCH(QStringList, keys);
+  QFETCH(QStringList, frames);
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  FocusPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  QVERIFY(panel.session->Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                         QStringLiteral("30")} + keys));
+  RunSteps(panel, {QStringLiteral("click KlWyl")});
+  if (QTest::currentTestFailed()) return;
+  const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
+  Session& session = *panel.session;
+  session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
+  QCOMPARE(session.Frames(), expected);
+}
+
+void TestEndToEnd::exit_data() {
+  QTest::addColumn<bool>("closeBox");   // the window's close box instead of "Koniec"
+  QTest::addColumn<bool>("lightFirst");  // lighting channel 1 switched on before
+
+  QTest::newRow("Koniec") << false << false;
+  QTest::newRow("Koniec with a light on") << false << true;
+  QTest::newRow("close box") << true << false;
+  QTest::newRow("close box with a light on") << true << true;
+}
+
+// Both ways out end the program with status 0 and leave the outputs as they are: nothing is sent.
+void TestEndToEnd::exit() {
+  QFETCH(bool, closeBox);
+  QFETCH(bool, lightFirst);
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  Session& session = *panel.session;
+  QStringList expected{kOff};
+  if (lightFirst) {
+    RunSteps(panel, {QStringLiteral("click KKl1")});
+    if (QTest::currentTestFailed()) return;
+    expected << kLight1;
+    QVERIFY(session.WaitUntil([&] { return session.Frames().size() == 2; }));
+  }
+  if (closeBox) {
+    QVERIFY(session.X().RequestClose(panel.window));
+  } else {
+    RunSteps(panel, {QStringLiteral("click Koniec")});
+    if (QTest::currentTestFailed()) return;
+  }
+  QVERIFY2(session.WaitForExit(), "the program did not end");
+  QCOMPARE(session.Program().exitStatus(), QProcess::NormalExit);
+  QCOMPARE(session.Program().exitCode(), 0);
+  QCOMPARE(session.Frames(), expected);
+}
+
+// Without the port: the error box comes before the panel, showing the port's message as the
+// program's error box shows it; after OK the panel comes up, and a click then reports the failed
+// write while the button shows the new state.
+void TestEndToEnd::missingPort() {
+  const QString message = QStringLiteral("Unable to open com port (win error code: 2)");
+  QImage expected;
+  {
+    Session reference(m_server->Display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
+                      Session::Port::Missing);
+    QVERIFY(reference.Started());
+    QVERIFY(reference.WaitUntil([&] { return reference.FirstMap(QStringLiteral("kamera")).has_value(); }));
+    expected = SettledPicture(reference, reference.FirstMap(QStringLiteral("kamera"))->window);
+    QVERIFY2(!expected.isNull(), "the reference box was never drawn");
+    SavePicture(expected, QStringLiteral("expected-box"));
+    QVERIFY(reference.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                           QString::number(reference.FirstMap(QStringLiteral("kamera"))->window),
+                           QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(reference.WaitForExit());
+  }
+
+  Panel panel;
+  panel.session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+                                            QStringList{}, Session::Port::Missing);
+  Session& session = *panel.session;
+  QVERIFY(session.Started());
+  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
+           "no error box");
+  const XWindowId box = session.FirstMap(QStringLiteral("kamera"))->window;
+  QImage shown;
+  const bool same = session.WaitUntil([&] {
+    shown = session.X().GrabWindow(box);
+    return shown == expected;
+  }, 5s);
+  SavePicture(shown, QStringLiteral("box"));
+  QVERIFY2(same, "the error box does not show the expected message as the error box shows it");
+  session.X().Sync();
+  session.Pump();
+  QVERIFY2(!session.FirstMap(QStringLiteral("Form1")), "the panel came up under the error box");
+
+  QVERIFY(session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
+                       QStringLiteral("key"), QStringLiteral("Return")}));
+  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+           "no panel after OK");
+  QVERIFY(!session.IsMapped(box));
+
+  panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
+  panel.geometry = session.X().Geometry(panel.window);
+  QVERIFY(!panel.geometry.isEmpty());
+  RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
+  if (QTest::currentTestFailed()) return;
+  // The write fails: a second box, and the button already lit.
+  XWindowId writeBox = 0;
+  QVERIFY2(session.WaitUntil([&] {
+    for (const WindowChange& change : session.X().Changes())
+      if (change.kind == WindowChange::Mapped && change.title == u"kamera" && change.window != box &&
+          session.IsMapped(change.window))
+        writeBox = change.window;
+    return writeBox != 0;
+  }), "no error box for the failed write");
+  const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
+  QVERIFY(WaitForLook(panel, QStringLiteral("lit-unsent"),
+                      [&](const QImage& shot) { return CaptionIsGreen(shot, kkl1); }));
+  QVERIFY(session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                       QString::number(writeBox), QStringLiteral("key"), QStringLiteral("Return")}));
+  QVERIFY(session.WaitUntil([&] { return !session.IsMapped(writeBox); }));
+  RunSteps(panel, {QStringLiteral("click Koniec")});
+  if (QTest::currentTestFailed()) return;
+  QVERIFY2(session.WaitForExit(), "the program did not end");
+  QCOMPARE(session.Program().exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
