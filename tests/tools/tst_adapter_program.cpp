@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ public:
   Client& operator=(const Client&) = delete;
 
   bool isOpen() const { return m_fd >= 0; }
+  int fd() const { return m_fd; }
   // One write of all the bytes, as the panel sends a frame.
   bool write(const QByteArray& hex) const
   {
@@ -103,6 +105,7 @@ private slots:
   void frames();
   void clientsComeAndGo();
   void bytesPassUnchangedWithoutLineSettings();
+  void exclusiveUseEndsWithItsClient();
   void endsOnSignal_data();
   void endsOnSignal();
   void leavesOtherFilesAlone();
@@ -194,6 +197,30 @@ void TestAdapterProgram::bytesPassUnchangedWithoutLineSettings()
   QVERIFY(client.isOpen());
   QVERIFY(client.write("000000000a0d0000"));
   QCOMPARE(nextLine(*simulator).section(' ', 1), QStringLiteral("00 00 00 00 0A 0D 00 00 ! value"));
+  stop(*simulator);
+}
+
+void TestAdapterProgram::exclusiveUseEndsWithItsClient()
+{
+  // The panel takes the port for exclusive use. The simulator holds the slave open all along, so
+  // unless it ends that use when the panel closes, a non-root panel could never open it again.
+  // Root is let in regardless, so the flag itself is read back.
+  const auto simulator = startSimulator({});
+  const QString port = portOf(*simulator);
+  QVERIFY(!port.isEmpty());
+  const auto exclusive = [](const Client& client) {
+    int on = -1;
+    return ::ioctl(client.fd(), TIOCGEXCL, &on) == 0 ? on : -1;
+  };
+  for (int run = 0; run < 2; ++run) {
+    Client panel(port);
+    QVERIFY(panel.isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(exclusive(panel), 0, LineTimeout);
+    QCOMPARE(::ioctl(panel.fd(), TIOCEXCL), 0);
+    QCOMPARE(exclusive(panel), 1);
+    QTest::qWait(50);
+    QCOMPARE(exclusive(panel), 1);  // not ended while the panel still has it open
+  }
   stop(*simulator);
 }
 

@@ -22,6 +22,8 @@ AdapterPort::AdapterPort(QObject* parent) : QObject(parent)
 
   m_notifier = new QSocketNotifier(m_pty.master(), QSocketNotifier::Read, this);
   connect(m_notifier, &QSocketNotifier::activated, this, &AdapterPort::readAvailable);
+  auto* closes = new QSocketNotifier(m_pty.closeWatch(), QSocketNotifier::Read, this);
+  connect(closes, &QSocketNotifier::activated, this, [this] { m_pty.clientClosed(); });
 }
 
 void AdapterPort::readAvailable()

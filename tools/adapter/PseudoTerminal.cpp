@@ -1,6 +1,8 @@
 #include "PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 
@@ -42,4 +44,18 @@ PseudoTerminal::PseudoTerminal()
   ::cfmakeraw(&tio);
   if (::tcsetattr(m_slave.get(), TCSANOW, &tio) != 0)
     fail("tcsetattr");
+
+  m_closeWatch = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!m_closeWatch)
+    fail("inotify_init1");
+  if (::inotify_add_watch(m_closeWatch.get(), path, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0)
+    fail(path);
+}
+
+void PseudoTerminal::clientClosed()
+{
+  alignas(inotify_event) char events[4096];
+  while (::read(m_closeWatch.get(), events, sizeof events) > 0) {
+  }
+  ::ioctl(m_slave.get(), TIOCNXCL);
 }
