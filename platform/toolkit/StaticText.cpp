@@ -7,6 +7,8 @@ TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setWordWrap(true);
   setFocusPolicy(Qt::NoFocus);
+  // Window text even on a button-face background, where Qt would pick the button-text colour.
+  setForegroundRole(QPalette::WindowText);
 }
 
 void TStaticText::SetAutoSize(bool autoSize) {

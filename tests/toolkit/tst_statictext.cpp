@@ -1,0 +1,101 @@
+#include "StaticText.h"
+#include "DesignFonts.h"
+
+#include <QFontMetrics>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QFont Font(int pixels, bool bold) {
+  QFont font(QString::fromLatin1(SubstituteFamily));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+const QString Description = QStringLiteral(
+    "Program sterujący kamerą w czterech kierunkach i włączaniem dwóch kanałów oświetlenia za "
+    "pomocą jednej pary przewodów poprzez port RS232 (np. COM1). Do portu musi być podłączona "
+    "przystawka z rejestrem przesuwnym. Parametry transmisji 9600, 8,N,1. ");
+
+}  // namespace
+
+class TestStaticText : public QObject {
+  Q_OBJECT
+
+private slots:
+  void defaults() {
+    TStaticText text;
+    QVERIFY(!text.AutoSize());
+    QCOMPARE(text.alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QCOMPARE(text.textFormat(), Qt::PlainText);
+    QCOMPARE(text.frameShape(), QFrame::NoFrame);
+    QCOMPARE(text.focusPolicy(), Qt::NoFocus);
+    QVERIFY(text.wordWrap());
+  }
+
+  // Sized to its text, keeping its corner, on a new text and on a new font.
+  void autoSize() {
+    auto parent = std::make_unique<QWidget>();
+    auto* text = new TStaticText(parent.get());
+    text->setGeometry(24, 8, 169, 24);
+    text->setFont(Font(20, true));
+    text->SetAutoSize(true);
+    text->setText(QStringLiteral(" Sterowanie kamerą"));
+    QCOMPARE(text->pos(), QPoint(24, 8));
+    QCOMPARE(text->size(), text->sizeHint());
+    QVERIFY(!text->wordWrap());
+    const QFontMetrics metrics(text->font());
+    // The leading blank is part of the text and of its width.
+    QCOMPARE(text->text(), QStringLiteral(" Sterowanie kamerą"));
+    QVERIFY(text->width() >= metrics.horizontalAdvance(QStringLiteral(" Sterowanie kamerą")));
+    QVERIFY(text->width() > metrics.horizontalAdvance(QStringLiteral("Sterowanie kamerą")));
+
+    const int width = text->width();
+    text->setText(QStringLiteral(" Sterowanie"));
+    QVERIFY(text->width() < width);
+    text->setFont(Font(30, true));
+    QCOMPARE(text->size(), text->sizeHint());
+    QVERIFY(text->height() > 24);
+    QCOMPARE(text->pos(), QPoint(24, 8));
+  }
+
+  // Fixed size: a new text changes nothing of the box, the text wraps inside it.
+  void fixedSize() {
+    auto parent = std::make_unique<QWidget>();
+    auto* text = new TStaticText(parent.get());
+    text->setGeometry(16, 112, 185, 169);
+    text->setFont(Font(13, false));
+    text->setText(Description);
+    QCOMPARE(text->geometry(), QRect(16, 112, 185, 169));
+    text->setFont(Font(20, false));
+    QCOMPARE(text->geometry(), QRect(16, 112, 185, 169));
+    text->setFont(Font(13, false));
+    const QFontMetrics metrics(text->font());
+    const QRect needed = metrics.boundingRect(QRect(0, 0, 185, 1000),
+                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                              Description);
+    QVERIFY(needed.width() <= 185);
+    QVERIFY(needed.height() <= 169);
+    QVERIFY(needed.height() > 5 * metrics.height());
+    QCOMPARE(text->heightForWidth(185), needed.height());
+  }
+
+  // Turning automatic sizing on and off: on fits the text, off leaves the size as it is.
+  void switchAutoSize() {
+    TStaticText text;
+    text.resize(300, 100);
+    text.setText(QStringLiteral("Info"));
+    text.SetAutoSize(true);
+    QCOMPARE(text.size(), text.sizeHint());
+    const QSize fitted = text.size();
+    text.SetAutoSize(false);
+    QCOMPARE(text.size(), fitted);
+    QVERIFY(text.wordWrap());
+  }
+};
+
+QTEST_MAIN(TestStaticText)
+#include "tst_statictext.moc"
