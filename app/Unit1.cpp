@@ -1,7 +1,21 @@
 #include "Unit1.h"
 
+#include <QEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "Application.h"
+#include "ColorButton.h"
+#include "ComLed.h"
 #include "ComPort.h"
+#include "ComSetup.h"
+#include "DesignFonts.h"
+#include "Image.h"
+#include "SpeedButton.h"
+#include "StaticText.h"
+#include "Unit3.h"
 #include "ui_Unit1.h"
 
 std::array<std::uint8_t, 8> OutputSlots{};
@@ -18,9 +32,59 @@ void SendFrame() {
   Form1->ComPort->WriteStr(FrameText);
 }
 
+namespace {
+// The adapter needs the lines of the left and right motors settled before they switch.
+constexpr std::chrono::milliseconds SideMotorPause{30};
+
+// Flips one output, shows it on its button (and lamp) and sends the whole state.
+void Toggle(std::size_t slot, TColorButton* button, TComLed* lamp = nullptr) {
+  const bool on = OutputSlots[slot] == 0;
+  OutputSlots[slot] = on ? 255 : 0;
+  button->SetForeColor(on ? clGreen : clWindowText);
+  if (lamp) lamp->SetState(on ? TComLed::lsOn : TComLed::lsOff);
+  SendFrame();
+}
+
+Qt::MouseButton LowestButton(Qt::MouseButtons buttons) {
+  const int bits = buttons.toInt();
+  return static_cast<Qt::MouseButton>(bits & -bits);
+}
+}  // namespace
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), ComPort(new TComPort(this)), m_ui(std::make_unique<Ui::TForm1>()) {
   m_ui->setupUi(this);
+  Naglowek = m_ui->Naglowek;
+  KlWyl = m_ui->KlWyl;
+  Informacja = m_ui->Informacja;
+  Koniec = m_ui->Koniec;
+  Ustawienia = m_ui->Ustawienia;
+  ComLed1 = m_ui->ComLed1;
+  ComLed2 = m_ui->ComLed2;
+  KKl1 = m_ui->KKl1;
+  KKl2 = m_ui->KKl2;
+  KKl3 = m_ui->KKl3;
+  KKl4 = m_ui->KKl4;
+  KKl6 = m_ui->KKl6;
+  KKl8 = m_ui->KKl8;
+  Image1 = m_ui->Image1;
+  ApplyDesignFonts(this);
+  move(279, 133);  // the outer corner, where it was designed to sit
+
+  // "Wyłącz" keeps its distances to all four edges of the visible area, as laid out.
+  const QRect designed = KlWyl->geometry();
+  m_klWylGaps = {designed.left(), designed.top(), width() - designed.left() - designed.width(),
+                 height() - designed.top() - designed.height()};
+  m_ui->Scroller->viewport()->installEventFilter(this);
+
+  m_directions = {{{KKl3, &TForm1::KKl3MouseDown, &TForm1::KKl3MouseUp},
+                   {KKl4, &TForm1::KKl4MouseDown, &TForm1::KKl4MouseUp},
+                   {KKl6, &TForm1::KKl6MouseDown, &TForm1::KKl6MouseUp},
+                   {KKl8, &TForm1::KKl8MouseDown, &TForm1::KKl8MouseUp}}};
+  installEventFilter(this);
+  for (TDirection& direction : m_directions) direction.Button->installEventFilter(this);
+  ConnectHandlers();
+
   if (!Form1) Form1 = this;  // SendFrame reaches the port through the main window
   Guarded([this] { FormCreate(); })();
 }
@@ -29,10 +93,141 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
+void TForm1::ConnectHandlers() {
+  connect(KKl1, &QAbstractButton::clicked, this, Guarded([this](bool) { KKl1Click(); }));
+  connect(KKl2, &QAbstractButton::clicked, this, Guarded([this](bool) { KKl2Click(); }));
+  connect(KlWyl, &QAbstractButton::clicked, this, Guarded([this](bool) { KlWylClick(); }));
+  connect(Ustawienia, &QAbstractButton::clicked, this,
+          Guarded([this](bool) { UstawieniaClick(); }));
+  connect(Informacja, &QAbstractButton::clicked, this,
+          Guarded([this](bool) { InformacjaClick(); }));
+  connect(Koniec, &QAbstractButton::clicked, this, Guarded([this](bool) { KoniecClick(); }));
+  for (TDirection& direction : m_directions) {
+    connect(direction.Button, &TColorButton::MouseDown, this,
+            [this, &direction](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos) {
+              DirectionPressed(direction, button, shift, pos);
+            });
+    connect(direction.Button, &TColorButton::MouseUp, this,
+            [this, &direction](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos) {
+              DirectionReleased(direction, button, shift, pos);
+            });
+  }
+}
+
 void TForm1::FormCreate() {
   OutputSlots.fill(0);
   if (!ComPort->Connected()) ComPort->Open();
   SendFrame();
 }
 
+void TForm1::InformacjaClick() { Info->exec(); }
+
 void TForm1::KoniecClick() { Application()->Terminate(); }
+
+void TForm1::KlWylClick() {
+  OutputSlots.fill(0);
+  // The look follows the slots even when the frame does not go out; otherwise a green button
+  // would be switched on, not off, by its next click.
+  const auto showAllOff = [this] {
+    for (TColorButton* button : {KKl1, KKl2, KKl3, KKl4, KKl6, KKl8})
+      button->SetForeColor(clWindowText);
+    ComLed1->SetState(TComLed::lsOff);
+    ComLed2->SetState(TComLed::lsOff);
+  };
+  try {
+    SendFrame();
+  } catch (...) {
+    showAllOff();
+    throw;
+  }
+  showAllOff();
+}
+
+void TForm1::UstawieniaClick() { EditComPort(*ComPort, this); }
+
+void TForm1::KKl1Click() { Toggle(7, KKl1, ComLed1); }
+void TForm1::KKl2Click() { Toggle(6, KKl2, ComLed2); }
+
+void TForm1::KKl3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(5, KKl3); }
+void TForm1::KKl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(5, KKl3); }
+void TForm1::KKl4MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(4, KKl4); }
+void TForm1::KKl4MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(4, KKl4); }
+
+void TForm1::KKl6MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  std::this_thread::sleep_for(SideMotorPause);
+  Toggle(2, KKl6);
+}
+void TForm1::KKl6MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(2, KKl6); }
+
+void TForm1::KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  std::this_thread::sleep_for(SideMotorPause);
+  Toggle(0, KKl8);
+}
+void TForm1::KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(0, KKl8); }
+
+// A direction output is on only while its button is really held. A press stays outstanding
+// until its release reaches the button; when the hold ends another way (an error box takes the
+// mouse, the window loses it, the button goes away), the release's toggle is run for it, once.
+void TForm1::DirectionPressed(TDirection& direction, Qt::MouseButton button,
+                              Qt::KeyboardModifiers shift, QPoint pos) {
+  direction.Held.setFlag(button);
+  RunDirectionHandler([&] { (this->*direction.Down)(button, shift, pos); });
+}
+
+void TForm1::DirectionReleased(TDirection& direction, Qt::MouseButton button,
+                               Qt::KeyboardModifiers shift, QPoint pos) {
+  if (!direction.Held.testFlag(button)) return;  // its hold was settled already
+  direction.Held.setFlag(button, false);
+  RunDirectionHandler([&] { (this->*direction.Up)(button, shift, pos); });
+}
+
+void TForm1::HoldEnded(TDirection& direction) {
+  if (!direction.Held) return;
+  direction.Ended = true;
+  // An error box of the handler still running is what took the mouse: settle once it is gone.
+  if (m_directionHandlersRunning == 0) SettleEndedHolds();
+}
+
+void TForm1::SettleEndedHolds() {
+  for (TDirection& direction : m_directions) {
+    if (!direction.Ended) continue;
+    direction.Ended = false;
+    while (direction.Held) {
+      const Qt::MouseButton button = LowestButton(direction.Held);
+      direction.Held.setFlag(button, false);
+      RunDirectionHandler([&] { (this->*direction.Up)(button, Qt::NoModifier, QPoint()); });
+    }
+  }
+}
+
+void TForm1::RunDirectionHandler(const std::function<void()>& handler) {
+  ++m_directionHandlersRunning;
+  Guarded(handler)();
+  --m_directionHandlersRunning;
+  if (m_directionHandlersRunning == 0) SettleEndedHolds();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_ui->Scroller->viewport()) {
+    if (event->type() == QEvent::Resize) FollowViewport();
+  } else if (watched == this) {
+    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::WindowBlocked)
+      for (TDirection& direction : m_directions) HoldEnded(direction);
+  } else {
+    const auto direction = std::ranges::find(m_directions, watched, &TDirection::Button);
+    if (direction != m_directions.end()) {
+      const auto type = event->type();
+      if (type == QEvent::UngrabMouse || type == QEvent::FocusOut || type == QEvent::Hide ||
+          (type == QEvent::EnabledChange && !direction->Button->isEnabled()))
+        HoldEnded(*direction);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FollowViewport() {
+  const QSize visible = m_ui->Scroller->viewport()->size();
+  KlWyl->setGeometry(m_klWylGaps.left(), m_klWylGaps.top(),
+                     std::max(0, visible.width() - m_klWylGaps.left() - m_klWylGaps.right()),
+                     std::max(0, visible.height() - m_klWylGaps.top() - m_klWylGaps.bottom()));
+}

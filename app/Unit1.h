@@ -1,13 +1,21 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+class TColorButton;
+class TComLed;
 class TComPort;
+class TImage;
+class TSpeedButton;
+class TStaticText;
 namespace Ui {
 class TForm1;
 }
@@ -22,6 +30,9 @@ void BuildFrame();
 // Builds the frame and writes it to the main window's port; EComPort leaves it uncaught.
 void SendFrame();
 
+// The control panel: two lighting channels that toggle per click, four camera directions that
+// are on while a mouse button is held on them, all off, the port settings, the information
+// window and the exit. Every change ends in SendFrame.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -29,13 +40,70 @@ public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  TComPort* ComPort = nullptr;  // owned by the window, closed with it
+  // Components, all owned by the window.
+  TComPort* ComPort = nullptr;  // closed with the window
+  TStaticText* Naglowek = nullptr;
+  TSpeedButton* KlWyl = nullptr;
+  TSpeedButton* Informacja = nullptr;
+  TSpeedButton* Koniec = nullptr;
+  TSpeedButton* Ustawienia = nullptr;
+  TComLed* ComLed1 = nullptr;
+  TComLed* ComLed2 = nullptr;
+  TColorButton* KKl1 = nullptr;
+  TColorButton* KKl2 = nullptr;
+  TColorButton* KKl3 = nullptr;
+  TColorButton* KKl4 = nullptr;
+  TColorButton* KKl6 = nullptr;
+  TColorButton* KKl8 = nullptr;
+  TImage* Image1 = nullptr;
 
+  // Handlers. The press and release handlers get the mouse button, the shift keys and the
+  // pointer position, and look at none of them.
   void FormCreate();
+  void InformacjaClick();
   void KoniecClick();
+  void KlWylClick();
+  void UstawieniaClick();
+  void KKl1Click();
+  void KKl2Click();
+  void KKl3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl4MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl4MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl6MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl6MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  using MouseHandler = void (TForm1::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+
+  // A direction button and the presses on it whose release has not been handled yet.
+  struct TDirection {
+    TColorButton* Button = nullptr;
+    MouseHandler Down = nullptr;
+    MouseHandler Up = nullptr;
+    Qt::MouseButtons Held{};
+    bool Ended = false;  // the hold is over without its release; settle it
+  };
+
+  void ConnectHandlers();
+  void DirectionPressed(TDirection& direction, Qt::MouseButton button,
+                        Qt::KeyboardModifiers shift, QPoint pos);
+  void DirectionReleased(TDirection& direction, Qt::MouseButton button,
+                         Qt::KeyboardModifiers shift, QPoint pos);
+  void HoldEnded(TDirection& direction);
+  void SettleEndedHolds();
+  void RunDirectionHandler(const std::function<void()>& handler);
+  void FollowViewport();
+
   std::unique_ptr<Ui::TForm1> m_ui;
+  QMargins m_klWylGaps;  // "Wyłącz" to the edges of the visible area
+  std::array<TDirection, 4> m_directions;
+  int m_directionHandlersRunning = 0;
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include "Color.h"
+
+// The speed button: a plain raised push button with a caption and no glyph. It never takes the
+// keyboard focus, so it is worked with the mouse only, and it clicks when the left button is
+// released over it. The caption has a colour of its own; the face is the system's button face.
+class TSpeedButton : public QAbstractButton {
+  Q_OBJECT
+  Q_PROPERTY(TColor FontColor READ FontColor WRITE SetFontColor)
+
+public:
+  explicit TSpeedButton(QWidget* parent = nullptr);
+
+  TColor FontColor() const { return m_fontColor; }
+  void SetFontColor(TColor color);
+
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  TColor m_fontColor = clWindowText;
+};
