@@ -109,12 +109,12 @@ public:
     return {metrics.horizontalAdvance(text), metrics.height()};
   }
 
-  // One line centred in the rectangle and cut off at its edges; "&" underlines the next character.
+  // One line centred in the rectangle and cut off at its edges (drawText clips to the rectangle
+  // unless told not to); "&" underlines the next character.
   void CaptionText(QRect rect, const QString& text, TColor color)
   {
     QPainter& painter = Painter();
     const PainterState state(painter);
-    painter.setClipRect(rect, Qt::IntersectClip);
     painter.setPen(ColorToRGB(color));
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
   }
@@ -326,7 +326,7 @@ void TColorButton::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     QPushButton::mousePressEvent(event);
   }
-  // Taken in any case, so that the release comes back here.
+  // The press is the button's whichever mouse button it is: it goes no further to the parent.
   event->accept();
   emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }

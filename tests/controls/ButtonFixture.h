@@ -1,0 +1,132 @@
+#pragma once
+
+#include "ColorButton.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+
+// The palette the tests draw with: every role its own colour, none of them one of the literal
+// colours the tests give the buttons.
+namespace TestColors {
+inline const QColor WindowText(0x11, 0x12, 0x13);
+inline const QColor Button(0xC1, 0xC2, 0xC3);
+inline const QColor ButtonText(0x31, 0x32, 0x33);
+inline const QColor Light(0xF1, 0xF2, 0xF3);
+inline const QColor Midlight(0xE1, 0xE2, 0xE3);
+inline const QColor Dark(0x81, 0x82, 0x83);
+inline const QColor Shadow(0x01, 0x02, 0x03);
+inline const QColor DisabledLight(0xF5, 0xE5, 0xE6);
+inline const QColor DisabledMidlight(0xE5, 0xD5, 0xD6);
+inline const QColor DisabledDark(0x85, 0x75, 0x76);
+inline const QColor DisabledShadow(0x45, 0x35, 0x36);
+}  // namespace TestColors
+
+inline QPalette TestPalette()
+{
+  using namespace TestColors;
+  QPalette palette(Button, QColor(0xD1, 0xD2, 0xD3));
+  palette.setColor(QPalette::WindowText, WindowText);
+  palette.setColor(QPalette::ButtonText, ButtonText);
+  palette.setColor(QPalette::Light, Light);
+  palette.setColor(QPalette::Midlight, Midlight);
+  palette.setColor(QPalette::Dark, Dark);
+  palette.setColor(QPalette::Mid, QColor(0xA1, 0xA2, 0xA3));
+  palette.setColor(QPalette::Shadow, Shadow);
+  palette.setColor(QPalette::Disabled, QPalette::Light, DisabledLight);
+  palette.setColor(QPalette::Disabled, QPalette::Midlight, DisabledMidlight);
+  palette.setColor(QPalette::Disabled, QPalette::Dark, DisabledDark);
+  palette.setColor(QPalette::Disabled, QPalette::Shadow, DisabledShadow);
+  return palette;
+}
+
+// A shown, active window holding the colour button under test, a second colour button, a plain
+// push button and an edit field, with the focus parked in the edit field (activating the window
+// gives it to the first button) and the pointer over none of them.
+struct ButtonWindow {
+  QWidget window;
+  TColorButton* button = new TColorButton(&window);
+  TColorButton* other = new TColorButton(&window);
+  QPushButton* plain = new QPushButton(QStringLiteral("Plain"), &window);
+  QLineEdit* edit = new QLineEdit(&window);
+
+  static constexpr QPoint kEmpty{390, 190};
+
+  explicit ButtonWindow(QSize buttonSize)
+  {
+    window.setGeometry(0, 0, 400, 200);
+    button->setGeometry(QRect(QPoint(10, 10), buttonSize));
+    other->setGeometry(10, 120, 75, 25);
+    plain->setGeometry(200, 120, 75, 25);
+    edit->setGeometry(200, 10, 100, 22);
+  }
+
+  // Shows the window; false when the platform would not show or activate it.
+  bool Show()
+  {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    edit->setFocus();
+    MoveTo(kEmpty);
+    return true;
+  }
+
+  QWindow* Handle() const { return window.windowHandle(); }
+  QPoint InWindow(QPoint inButton) const { return button->mapTo(&window, inButton); }
+
+  // Mouse actions through the window system's queue, so that Qt dispatches enter, leave and the
+  // mouse grab as for a real pointer. Points are in the window.
+  void MoveTo(QPoint at) { QTest::mouseMove(Handle(), at); }
+  void Press(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) { QTest::mousePress(Handle(), b, m, at); }
+  void Release(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(Handle(), b, m, at); }
+};
+
+inline std::unique_ptr<ButtonWindow> MakeShownWindow(QSize buttonSize = {97, 25})
+{
+  auto window = std::make_unique<ButtonWindow>(buttonSize);
+  if (!window->Show()) return nullptr;
+  return window;
+}
+
+// The button as it paints itself now.
+inline QImage Render(QWidget* widget)
+{
+  return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QColor PixelAt(const QImage& image, QPoint at) { return QColor(image.pixel(at)); }
+
+inline QColor Inverted(const QColor& c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
+
+// Counts the events of one type that a widget receives, those passed on to it from a child included.
+class EventCounter : public QObject {
+public:
+  EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) { widget->installEventFilter(this); }
+  int Count() const { return m_count; }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() == m_type) ++m_count;
+    return false;
+  }
+
+private:
+  QEvent::Type m_type;
+  int m_count = 0;
+};
+
+// Lets pending repaints happen.
+inline void Settle()
+{
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
