@@ -14,6 +14,7 @@ public:
   bool isOn() const { return m_on; }
   void setOn(bool on);
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
