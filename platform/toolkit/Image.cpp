@@ -41,10 +41,6 @@ QSize TImage::ScaledSize(QSize picture, QSize area) {
   return size.width() > aw ? byWidth() : size;
 }
 
-QSize TImage::sizeHint() const {
-  return m_image.isNull() ? QWidget::sizeHint() : m_image.size();
-}
-
 QSize TImage::DrawnSize() const {
   return m_proportional ? ScaledSize(m_image.size(), size()) : m_image.size();
 }

@@ -32,8 +32,6 @@ public:
   // still overflow, along that one; sizes are truncated.
   static QSize ScaledSize(QSize picture, QSize area);
 
-  QSize sizeHint() const override;
-
 protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -43,5 +41,5 @@ private:
   QString m_picture;
   bool m_proportional = false;
   QImage m_image;
-  mutable QImage m_scaled;  // m_image at its last drawn size
+  QImage m_scaled;  // m_image at its last drawn size
 };

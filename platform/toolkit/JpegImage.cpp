@@ -1,6 +1,5 @@
 #include "JpegImage.h"
 
-#include <cstdio>
 #include <cstring>
 #include <csetjmp>
 
