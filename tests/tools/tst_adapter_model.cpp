@@ -7,6 +7,7 @@
 #include "PortLink.h"
 #include "ShiftRegister.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -114,7 +114,8 @@ private slots:
 
 void TestAdapterProgram::frames_data()
 {
-  // Each write is one write() call, followed by a pause that ends its group.
+  // Each write is one write() call, followed by a pause that ends its group: long, so that a busy
+  // machine cannot make two writes look like one group.
   QTest::addColumn<QList<QByteArray>>("writes");
   QTest::addColumn<QStringList>("lines");  // each without its time stamp
 
@@ -151,7 +152,7 @@ void TestAdapterProgram::frames()
 
   for (const QByteArray& w : writes) {
     QVERIFY(client.write(w));
-    QTest::qWait(30);
+    QTest::qWait(100);
   }
   static const QRegularExpression line(QStringLiteral("^(\\d+\\.\\d{6}) (.*)$"));
   double last = 0;

@@ -42,10 +42,9 @@ void AdapterPort::readAvailable()
     if (n < 0 && errno == EAGAIN)
       break;
     // End of line or an error: the master would go on reporting it, so stop watching.
+    const QString reason = n == 0 ? QStringLiteral("end of line") : QString::fromLocal8Bit(std::strerror(errno));
     m_notifier->setEnabled(false);
-    emit failed(QStringLiteral("reading %1: %2")
-                    .arg(slavePath(), n == 0 ? QStringLiteral("end of line")
-                                             : QString::fromLocal8Bit(std::strerror(errno))));
+    emit failed(QStringLiteral("reading %1: %2").arg(slavePath(), reason));
     return;
   }
   // Every byte restarts the pause: only a part frame waits for it.
