@@ -8,7 +8,6 @@
 
 #include <memory>
 
-
 // A push button whose face, caption and hover colours are properties. It keeps all the behaviour of
 // a push button and paints itself: outline, raised frame, face, caption, focus rectangle.
 class TColorButton : public QPushButton {
