@@ -116,6 +116,7 @@ class TestEndToEnd : public QObject {
 
 private slots:
   void initTestCase();
+  void cleanup();
   void cleanupTestCase();
 
   void startupFrameBeforeWindow();
@@ -126,6 +127,8 @@ private slots:
   void hold();
   void keyboard_data();
   void keyboard();
+  void modal_data();
+  void modal();
   void exit_data();
   void exit();
   void missingPort();
@@ -157,6 +160,19 @@ void TestEndToEnd::initTestCase() {
   Session::UseWithoutSerialDevices(hidden);
   qInfo(hidden ? "the program runs with the machine's serial devices hidden"
                : "the program runs with COM1 mapped only (no device hiding here)");
+}
+
+// A case that failed half-way may leave a mouse button down on the server, which would swallow
+// the next case's press of it.
+void TestEndToEnd::cleanup() {
+  QProcess xdo;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), m_server->Display());
+  xdo.setProcessEnvironment(environment);
+  xdo.start(QStringLiteral(XDOTOOL_PROGRAM),
+            {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
+             QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
+  xdo.waitForFinished();
 }
 
 void TestEndToEnd::cleanupTestCase() { m_server.reset(); }
@@ -443,6 +459,46 @@ void TestEndToEnd::keyboard() {
   if (QTest::currentTestFailed()) return;
   const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
   Session& session = *panel.session;
+  session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
+  QCOMPARE(session.Frames(), expected);
+}
+
+void TestEndToEnd::modal_data() {
+  QTest::addColumn<QString>("opener");
+  QTest::addColumn<QString>("title");
+
+  QTest::newRow("Opis") << QStringLiteral("Informacja") << QStringLiteral("Info");
+  QTest::newRow("Parametry") << QStringLiteral("Ustawienia") << QStringLiteral("Setup");
+}
+
+// While the information window or the settings dialog is open, clicks and presses on the panel do
+// nothing; closing it from its close box changes nothing either.
+void TestEndToEnd::modal() {
+  QFETCH(QString, opener);
+  QFETCH(QString, title);
+  Panel panel;
+  StartPanel(panel);
+  if (QTest::currentTestFailed()) return;
+  Session& session = *panel.session;
+  RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click ") + opener});
+  if (QTest::currentTestFailed()) return;
+  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(title).has_value(); }),
+           qPrintable(u'"' + title + QStringLiteral("\" did not come up")));
+  const XWindowId dialog = session.FirstMap(title)->window;
+  // Out of the way, as a user would drag it, so that the clicks land on the panel.
+  QVERIFY(session.Xdo({QStringLiteral("windowmove"), QString::number(dialog),
+                       QString::number(panel.geometry.right() + 20), QStringLiteral("0")}));
+  QVERIFY2(session.WaitUntil([&] { return !session.X().Geometry(dialog).intersects(panel.geometry); }),
+           "the dialog could not be moved off the panel");
+  RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click KKl2"),
+                   QStringLiteral("press KKl3 1"), QStringLiteral("release 1"),
+                   QStringLiteral("click KlWyl")});
+  if (QTest::currentTestFailed()) return;
+  QVERIFY(session.X().RequestClose(dialog));
+  QVERIFY2(session.WaitUntil([&] { return !session.IsMapped(dialog); }), "the dialog stayed open");
+  RunSteps(panel, {QStringLiteral("click KlWyl")});
+  if (QTest::currentTestFailed()) return;
+  const QStringList expected{kOff, kLight1, kOff};
   session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
   QCOMPARE(session.Frames(), expected);
 }
