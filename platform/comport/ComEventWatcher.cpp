@@ -29,17 +29,22 @@ TComEvents EventsOf(std::uint32_t ready) {
 
 }  // namespace
 
-TComEventWatcher::TComEventWatcher(int deviceFd, TComEvents events, HandOff handOff)
-    : m_deviceFd(deviceFd), m_events(events), m_handOff(std::move(handOff)) {
+TComEventWatcher::TComEventWatcher(int deviceFd, TComEvents events, Deliver deliver)
+    : m_deviceFd(deviceFd), m_events(events), m_deliver(std::move(deliver)) {
   const auto fail = [this](int error) {
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
-    if (m_epollFd >= 0) ::close(m_epollFd);
+    m_notifier.reset();
+    for (const int fd : {m_notifyFd, m_wakeFd, m_epollFd})
+      if (fd >= 0) ::close(fd);
     throw EComPort(CError_OpenFailed, error);
   };
   m_epollFd = epoll_create1(EPOLL_CLOEXEC);
   if (m_epollFd < 0) fail(errno);
   m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_wakeFd < 0) fail(errno);
+  m_notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_notifyFd < 0) fail(errno);
+  m_notifier = std::make_unique<QSocketNotifier>(m_notifyFd, QSocketNotifier::Read);
+  QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { Delivered(); });
   epoll_event wake{};
   wake.events = EPOLLIN;
   wake.data.fd = m_wakeFd;
@@ -56,14 +61,35 @@ TComEventWatcher::TComEventWatcher(int deviceFd, TComEvents events, HandOff hand
   }
 }
 
+namespace {
+
+void Signal(int eventFd) {
+  const std::uint64_t one = 1;
+  // An eventfd counter cannot overflow from single increments, so this write cannot fail.
+  [[maybe_unused]] const ssize_t written = ::write(eventFd, &one, sizeof one);
+}
+
+}  // namespace
+
 TComEventWatcher::~TComEventWatcher() {
   m_stop.store(true, std::memory_order_release);
-  const std::uint64_t one = 1;
-  // The eventfd counter cannot overflow from a single write, so this write cannot fail.
-  [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+  Signal(m_wakeFd);
   m_thread.join();
+  m_notifier.reset();
+  ::close(m_notifyFd);
   ::close(m_wakeFd);
   ::close(m_epollFd);
+}
+
+void TComEventWatcher::HandOff(TComEvents events) {
+  // Only the first of a run of events signals; the rest ride along with it.
+  if (m_pending.fetch_or(events, std::memory_order_acq_rel) == 0) Signal(m_notifyFd);
+}
+
+void TComEventWatcher::Delivered() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t got = ::read(m_notifyFd, &count, sizeof count);
+  if (const TComEvents events = m_pending.exchange(0, std::memory_order_acq_rel)) m_deliver(events);
 }
 
 void TComEventWatcher::Run() {
@@ -83,7 +109,7 @@ void TComEventWatcher::Run() {
     }
     seen &= m_events.load(std::memory_order_relaxed);
     if (seen == 0) continue;
-    m_handOff(seen);
+    HandOff(seen);
     pollfd wake{m_wakeFd, POLLIN, 0};
     poll(&wake, 1, CoalesceMs);
   }

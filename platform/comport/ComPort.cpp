@@ -5,8 +5,6 @@
 #include "LineSettings.h"
 #include "PortNames.h"
 
-#include <QMetaObject>
-
 #include <cerrno>
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {}
@@ -131,14 +129,5 @@ TLineSettings TComPort::CurrentLineSettings() const {
 }
 
 void TComPort::StartWatching() {
-  m_device->SetEvents(m_events, [this](TComEvents events) { HandOff(events); });
-}
-
-void TComPort::HandOff(TComEvents events) {
-  // Only the first of a run of events queues a call; the rest ride along with it.
-  if (m_pendingEvents.fetch_or(events, std::memory_order_acq_rel) != 0) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] { emit LineEvents(m_pendingEvents.exchange(0, std::memory_order_acq_rel)); },
-      Qt::QueuedConnection);
+  m_device->SetEvents(m_events, [this](TComEvents events) { emit LineEvents(events); });
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -128,7 +127,6 @@ private:
   bool ApplyNow() const { return m_device && m_updateCount == 0; }
   TLineSettings CurrentLineSettings() const;
   void StartWatching();
-  void HandOff(TComEvents events);  // on the watcher thread
 
   QString m_port = QStringLiteral("COM1");
   TBaudRate m_baudRate = TBaudRate::br9600;
@@ -144,6 +142,4 @@ private:
   TComEvents m_events = AllComEvents;
   int m_updateCount = 0;
   std::unique_ptr<TComPortDevice> m_device;
-  // Events seen but not yet handed over; non-zero while a hand-off is queued.
-  std::atomic<TComEvents> m_pendingEvents{0};
 };

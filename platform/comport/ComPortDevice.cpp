@@ -118,11 +118,11 @@ void TComPortDevice::ApplyTimeouts(const TComTimeouts& timeouts) {
   if (tcsetattr(fd, TCSANOW, &t) != 0) throw EComPort(CError_TimeoutsFailed, errno);
 }
 
-void TComPortDevice::SetEvents(TComEvents events, TComEventWatcher::HandOff handOff) {
+void TComPortDevice::SetEvents(TComEvents events, TComEventWatcher::Deliver deliver) {
   if (m_watcher)
     m_watcher->SetEvents(events);
   else if (events != 0)
-    m_watcher = std::make_unique<TComEventWatcher>(m_fd.Get(), events, std::move(handOff));
+    m_watcher = std::make_unique<TComEventWatcher>(m_fd.Get(), events, std::move(deliver));
 }
 
 int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {

@@ -33,7 +33,8 @@ public:
   void ApplyBuffer(const TComBuffer& buffer);                 // code 9
   void ApplyLineSettings(const TLineSettings& settings);      // code 7
   void ApplyTimeouts(const TComTimeouts& timeouts);           // code 8
-  void SetEvents(TComEvents events, TComEventWatcher::HandOff handOff);
+  // Starts the watcher when there are events to watch; deliver runs on the calling thread.
+  void SetEvents(TComEvents events, TComEventWatcher::Deliver deliver);
 
   // All of data handed to the system, then waits until it has left the device (code 2).
   int Write(std::string_view data, const TComTimeouts& timeouts);

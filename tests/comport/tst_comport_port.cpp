@@ -4,20 +4,23 @@
 #include "PseudoTerminal.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -81,6 +84,38 @@ QByteArray EveryByteValue() {
 }
 
 const QByteArray AllOff(8, '\0');
+
+// Another program holding the device's lock: this test program started again with
+// --hold-lock, which takes the lock and waits to be killed. Started with posix_spawn, which,
+// unlike a fork, ThreadSanitizer lets a threaded test use.
+class LockHolder {
+public:
+  explicit LockHolder(const QString& device) {
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray path = device.toLocal8Bit();
+    std::array<char*, 4> argv{const_cast<char*>(program.constData()), const_cast<char*>("--hold-lock"),
+                              const_cast<char*>(path.constData()), nullptr};
+    if (posix_spawn(&m_pid, program.constData(), nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+  }
+  ~LockHolder() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+
+private:
+  pid_t m_pid = -1;
+};
+
+int HoldLock(const char* device) {
+  const int fd = ::open(device, O_RDWR | O_NOCTTY);
+  if (fd < 0 || flock(fd, LOCK_EX) != 0) return 1;
+  for (;;) pause();
+}
 
 }  // namespace
 
@@ -186,7 +221,7 @@ void ComPortOnPty::openFails() {
 
   std::unique_ptr<TComPort> first;
   int lockFd = -1;
-  QProcess process;
+  std::unique_ptr<LockHolder> process;
   if (holder == u"missing") {
     qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyS0");
   } else if (holder == u"unknown name") {
@@ -200,19 +235,14 @@ void ComPortOnPty::openFails() {
     lockFd = ::open(pty->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
   } else {
-    const QString flockTool = QStandardPaths::findExecutable(QStringLiteral("flock"));
-    if (flockTool.isEmpty()) QSKIP("flock(1) is not installed");
-    process.start(flockTool, {pty->DevicePath(), QStringLiteral("sleep"), QStringLiteral("30")});
-    QVERIFY(process.waitForStarted());
+    process = std::make_unique<LockHolder>(pty->DevicePath());
+    QVERIFY(process->Started());
     QTRY_VERIFY_WITH_TIMEOUT(!DeviceFree(*pty), 5000);
   }
 
   const auto failure = FailureOf([&] { port->Open(); });
   if (lockFd >= 0) ::close(lockFd);
-  if (process.state() != QProcess::NotRunning) {
-    process.kill();
-    process.waitForFinished();
-  }
+  process.reset();
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_OpenFailed);
   QCOMPARE(failure->WinCode(), winCode);
@@ -597,24 +627,22 @@ void ComPortOnPty::farEndTalksWhileWriting() {
   const auto port = PortOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
-  std::atomic<bool> stop{false};
-  std::thread talker([&] {
-    while (!stop.load()) {
+  std::atomic<bool> done{false};
+  std::jthread talker([&] {
+    for (int i = 0; i < 100; ++i) {
       pty->Send("r");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    done = true;
   });
-  int written = 0;
   const QByteArray frame = QByteArray::fromHex("00FF00FF00FF00FF");
-  for (int i = 0; i < 200; ++i) {
-    written += port->WriteStr(std::string_view(frame.constData(), 8));
+  while (!done.load()) {
+    QCOMPARE(port->WriteStr(std::string_view(frame.constData(), 8)), 8);
+    QCOMPARE(pty->Read(8), frame);
     QCoreApplication::processEvents();
   }
-  stop = true;
-  talker.join();
-  QCOMPARE(written, 1600);
-  QCOMPARE(pty->Read(1600), frame.repeated(200));
   QTRY_VERIFY(!spy.isEmpty());
+  for (const QList<QVariant>& call : spy) QVERIFY(call.front().value<TComEvents>() & evRxChar);
   port->Close();
 }
 
@@ -629,6 +657,7 @@ void ComPortOnPty::watcherStaysQuiet() {
   QFETCH(QString, line);
   const auto pty = OpenPseudoTerminal();
   const auto port = PortOn(*pty);
+  QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
   if (line == u"hung up") pty->HangUp();
   QTest::qWait(50);
@@ -636,9 +665,9 @@ void ComPortOnPty::watcherStaysQuiet() {
   // The far end's own work is not the port's: its thread's time is left out.
   std::atomic<bool> stop{false};
   std::atomic<double> talkerCpu{0.0};
-  std::thread talker;
+  std::jthread talker;
   if (line == u"busy")
-    talker = std::thread([&] {
+    talker = std::jthread([&] {
       while (!stop.load()) {
         pty->Send("r");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -657,9 +686,20 @@ void ComPortOnPty::watcherStaysQuiet() {
   const double share = cpu / (double(clock.elapsed()) / 1000.0);
   qInfo("CPU share over %lld ms: %.2f%%", clock.elapsed(), share * 100.0);
   QVERIFY2(share < 0.05, qPrintable(QString::number(share * 100.0) + u'%'));
+
+  // Input left unread, or a hang-up seen once, is not reported again and again.
+  QTest::qWait(50);
+  spy.clear();
+  QTest::qWait(300);
+  QCOMPARE(spy.count(), 0);
   FailureOf([&] { port->Close(); });  // after a hang-up the purge fails; the close itself is what counts
   QVERIFY(!port->Connected());
 }
 
-QTEST_GUILESS_MAIN(ComPortOnPty)
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) return HoldLock(argv[2]);
+  QCoreApplication application(argc, argv);
+  ComPortOnPty test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_comport_port.moc"
