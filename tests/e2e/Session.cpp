@@ -133,6 +133,11 @@ QStringList Session::Frames() const {
   return frames;
 }
 
+QStringList Session::FramesOnceThere(qsizetype count) {
+  WaitUntil([&] { return Frames().size() >= count; });
+  return Frames();
+}
+
 std::optional<WindowChange> Session::FirstMap(const QString& title) const {
   for (const WindowChange& change : m_x.Changes())
     if (change.kind == WindowChange::Mapped && change.title == title) return change;

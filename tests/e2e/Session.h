@@ -53,6 +53,8 @@ public:
   const std::vector<LineByte>& Line() const { return m_line; }
   // The line in frames of eight bytes, each as "00 00 00 00 00 00 00 FF"; an incomplete rest last.
   QStringList Frames() const;
+  // Frames() once at least this many frames have come, or when the time is up.
+  QStringList FramesOnceThere(qsizetype count);
   // The first map of a top-level window with exactly this title.
   std::optional<WindowChange> FirstMap(const QString& title) const;
   bool IsMapped(XWindowId window) const;

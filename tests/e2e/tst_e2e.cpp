@@ -143,6 +143,10 @@ private:
   QString SavePicture(const QImage& picture, const QString& what);
   // Waits for a window to show its final picture: two readings in a row alike, not all one colour.
   QImage SettledPicture(Session& session, XWindowId window);
+  // The picture of an error box showing exactly this message, as the program's box would show it.
+  void ExpectedBox(const QString& message, const QString& what, QImage& picture);
+  // Waits for the window to show exactly the picture; saves what it showed.
+  bool ShowsPicture(Session& session, XWindowId window, const QImage& picture, const QString& what);
 
   std::unique_ptr<XServer> m_server;
 };
@@ -267,6 +271,34 @@ QImage TestEndToEnd::SettledPicture(Session& session, XWindowId window) {
   return settled;
 }
 
+void TestEndToEnd::ExpectedBox(const QString& message, const QString& what, QImage& picture) {
+  Session reference(m_server->Display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
+                    Session::Port::Missing);
+  QVERIFY(reference.Started());
+  QVERIFY2(reference.WaitUntil([&] { return reference.FirstMap(QStringLiteral("kamera")).has_value(); }),
+           "no reference box");
+  const XWindowId box = reference.FirstMap(QStringLiteral("kamera"))->window;
+  picture = SettledPicture(reference, box);
+  QVERIFY2(!picture.isNull(), "the reference box was never drawn");
+  SavePicture(picture, QStringLiteral("expected-") + what + QStringLiteral("-box"));
+  QVERIFY(reference.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                         QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
+  QVERIFY(reference.WaitForExit());
+}
+
+bool TestEndToEnd::ShowsPicture(Session& session, XWindowId window, const QImage& picture,
+                                const QString& what) {
+  QImage shown;
+  const bool same = session.WaitUntil(
+      [&] {
+        shown = session.X().GrabWindow(window);
+        return shown == picture;
+      },
+      5s);
+  SavePicture(shown, what);
+  return same;
+}
+
 // The adapter gets the all-off frame before the panel is on the screen, and nothing else.
 void TestEndToEnd::startupFrameBeforeWindow() {
   Panel panel;
@@ -326,7 +358,7 @@ void TestEndToEnd::look() {
            shot.copy(ControlRect(QStringLiteral("ComLed2"))) ==
                start.copy(ControlRect(QStringLiteral("ComLed2")));
   }));
-  QCOMPARE(panel.session->Frames(), (QStringList{kOff, kLight1}));
+  QCOMPARE(panel.session->FramesOnceThere(2), (QStringList{kOff, kLight1}));
 }
 
 void TestEndToEnd::gestures_data() {
@@ -369,8 +401,7 @@ void TestEndToEnd::gestures() {
   if (QTest::currentTestFailed()) return;
   const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
   Session& session = *panel.session;
-  session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
-  QCOMPARE(session.Frames(), expected);
+  QCOMPARE(session.FramesOnceThere(expected.size()), expected);
 }
 
 void TestEndToEnd::hold_data() {
@@ -459,8 +490,7 @@ void TestEndToEnd::keyboard() {
   if (QTest::currentTestFailed()) return;
   const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
   Session& session = *panel.session;
-  session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
-  QCOMPARE(session.Frames(), expected);
+  QCOMPARE(session.FramesOnceThere(expected.size()), expected);
 }
 
 void TestEndToEnd::modal_data() {
@@ -499,8 +529,7 @@ void TestEndToEnd::modal() {
   RunSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   const QStringList expected{kOff, kLight1, kOff};
-  session.WaitUntil([&] { return session.Frames().size() >= expected.size(); });
-  QCOMPARE(session.Frames(), expected);
+  QCOMPARE(session.FramesOnceThere(expected.size()), expected);
 }
 
 void TestEndToEnd::exit_data() {
@@ -526,7 +555,7 @@ void TestEndToEnd::exit() {
     RunSteps(panel, {QStringLiteral("click KKl1")});
     if (QTest::currentTestFailed()) return;
     expected << kLight1;
-    QVERIFY(session.WaitUntil([&] { return session.Frames().size() == 2; }));
+    QCOMPARE(session.FramesOnceThere(2), expected);
   }
   if (closeBox) {
     QVERIFY(session.X().RequestClose(panel.window));
@@ -544,21 +573,15 @@ void TestEndToEnd::exit() {
 // program's error box shows it; after OK the panel comes up, and a click then reports the failed
 // write while the button shows the new state.
 void TestEndToEnd::missingPort() {
-  const QString message = QStringLiteral("Unable to open com port (win error code: 2)");
-  QImage expected;
-  {
-    Session reference(m_server->Display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
-                      Session::Port::Missing);
-    QVERIFY(reference.Started());
-    QVERIFY(reference.WaitUntil([&] { return reference.FirstMap(QStringLiteral("kamera")).has_value(); }));
-    expected = SettledPicture(reference, reference.FirstMap(QStringLiteral("kamera"))->window);
-    QVERIFY2(!expected.isNull(), "the reference box was never drawn");
-    SavePicture(expected, QStringLiteral("expected-box"));
-    QVERIFY(reference.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                           QString::number(reference.FirstMap(QStringLiteral("kamera"))->window),
-                           QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY(reference.WaitForExit());
-  }
+  QImage expectedOpenBox;
+  ExpectedBox(QStringLiteral("Unable to open com port (win error code: 2)"), QStringLiteral("open"),
+              expectedOpenBox);
+  if (QTest::currentTestFailed()) return;
+  // Writing to a port that is not open: the system's answer to a closed handle, EBADF.
+  QImage expectedWriteBox;
+  ExpectedBox(QStringLiteral("WriteFile function failed (win error code: 9)"), QStringLiteral("write"),
+              expectedWriteBox);
+  if (QTest::currentTestFailed()) return;
 
   Panel panel;
   panel.session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
@@ -569,13 +592,8 @@ void TestEndToEnd::missingPort() {
   QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
            "no error box");
   const XWindowId box = session.FirstMap(QStringLiteral("kamera"))->window;
-  QImage shown;
-  const bool same = session.WaitUntil([&] {
-    shown = session.X().GrabWindow(box);
-    return shown == expected;
-  }, 5s);
-  SavePicture(shown, QStringLiteral("box"));
-  QVERIFY2(same, "the error box does not show the expected message as the error box shows it");
+  QVERIFY2(ShowsPicture(session, box, expectedOpenBox, QStringLiteral("open-box")),
+           "the error box does not show the message of the failed open");
   session.X().Sync();
   session.Pump();
   QVERIFY2(!session.FirstMap(QStringLiteral("Form1")), "the panel came up under the error box");
@@ -584,7 +602,15 @@ void TestEndToEnd::missingPort() {
                        QStringLiteral("key"), QStringLiteral("Return")}));
   QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
            "no panel after OK");
-  QVERIFY(!session.IsMapped(box));
+  // The box went before the panel came: the server reports the two in that order.
+  const std::vector<WindowChange>& changes = session.X().Changes();
+  const auto boxGone = std::find_if(changes.begin(), changes.end(), [&](const WindowChange& change) {
+    return change.kind == WindowChange::Unmapped && change.window == box;
+  });
+  QVERIFY2(std::find_if(boxGone, changes.end(),
+                        [](const WindowChange& change) { return change.title == u"Form1"; }) !=
+               changes.end(),
+           "the panel came up before the error box went");
 
   panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
   panel.geometry = session.X().Geometry(panel.window);
@@ -594,12 +620,18 @@ void TestEndToEnd::missingPort() {
   // The write fails: a second box, and the button already lit.
   XWindowId writeBox = 0;
   QVERIFY2(session.WaitUntil([&] {
-    for (const WindowChange& change : session.X().Changes())
-      if (change.kind == WindowChange::Mapped && change.title == u"kamera" && change.window != box &&
-          session.IsMapped(change.window))
-        writeBox = change.window;
+    const std::vector<WindowChange>& changes = session.X().Changes();
+    auto after = std::find_if(changes.begin(), changes.end(), [&](const WindowChange& change) {
+      return change.kind == WindowChange::Mapped && change.window == panel.window;
+    });
+    after = std::find_if(after, changes.end(), [](const WindowChange& change) {
+      return change.kind == WindowChange::Mapped && change.title == u"kamera";
+    });
+    if (after != changes.end()) writeBox = after->window;
     return writeBox != 0;
   }), "no error box for the failed write");
+  QVERIFY2(ShowsPicture(session, writeBox, expectedWriteBox, QStringLiteral("write-box")),
+           "the error box does not show the message of the failed write");
   const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
   QVERIFY(WaitForLook(panel, QStringLiteral("lit-unsent"),
                       [&](const QImage& shot) { return CaptionIsGreen(shot, kkl1); }));
