@@ -33,7 +33,8 @@ void SendFrame() {
 }
 
 namespace {
-// The adapter needs the lines of the left and right motors settled before they switch.
+// "Lewo" and "Prawo" switch this long after their press; the wait blocks the user-interface
+// thread, so a release that comes meanwhile is handled after the press's frame.
 constexpr std::chrono::milliseconds SideMotorPause{30};
 
 // Flips one output, shows it on its button (and lamp) and sends the whole state.
@@ -225,6 +226,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// The client area scrolls once the visible area is smaller than what the fixed controls cover
+// (the client's minimum size in the layout); "Wyłącz" follows the visible area, not the scrolled
+// extent, and so counts towards neither.
 void TForm1::FollowViewport() {
   const QSize visible = m_ui->Scroller->viewport()->size();
   KlWyl->setGeometry(m_klWylGaps.left(), m_klWylGaps.top(),

@@ -81,6 +81,8 @@ private:
     return qobject_cast<TColorButton*>(Control(name));
   }
   QScrollArea* Scroller() const { return m_form->findChild<QScrollArea*>(); }
+  // The scrolled area that holds the controls.
+  QWidget* ClientArea() const { return Control(QStringLiteral("KKl1"))->parentWidget(); }
   // What arrived at the adapter's end since the last look.
   QByteArray Sent() { return m_pty->ReadAll(60ms); }
   QPoint InForm(QWidget* widget) const { return widget->mapTo(m_form.get(), QPoint(0, 0)); }
@@ -295,7 +297,7 @@ private slots:
   void stacking() {
     QFETCH(QPoint, point);
     QFETCH(QString, onTop);
-    QWidget* client = KKl1Parent();
+    QWidget* client = ClientArea();
     QWidget* found = client->childAt(client->mapFrom(m_form.get(), point));
     QVERIFY(found);
     QCOMPARE(found->objectName(), onTop);
@@ -448,7 +450,8 @@ private slots:
       const Clock::duration pressTook = Clock::now() - pressed;
       adapter.join();
       QCOMPARE(frame.size(), 8);
-      if (pauses) QVERIFY2(arrived - pressed >= 30ms, qPrintable(QString::number(Milliseconds(arrived - pressed))));
+      const double waited = Milliseconds(arrived - pressed);
+      if (pauses) QVERIFY2(waited >= 30, qPrintable(QString::number(waited)));
       quickestPress = std::min(quickestPress, Milliseconds(pressTook));
 
       const Clock::time_point released = Clock::now();
@@ -613,7 +616,7 @@ private slots:
     QFETCH(bool, vertical);
 
     QList<QPair<QWidget*, QRect>> kept;
-    for (QWidget* control : KKl1Parent()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (control->objectName() != u"KlWyl") kept.append({control, control->geometry()});
 
     m_form->resize(client);
@@ -625,12 +628,13 @@ private slots:
     QCOMPARE(scroller->verticalScrollBar()->value(), 0);
 
     const QSize visible = scroller->viewport()->size();
-    QCOMPARE(visible.width(), client.width() - (vertical ? scroller->verticalScrollBar()->width() : 0));
+    QCOMPARE(visible.width(),
+             client.width() - (vertical ? scroller->verticalScrollBar()->width() : 0));
     QCOMPARE(visible.height(),
              client.height() - (horizontal ? scroller->horizontalScrollBar()->height() : 0));
     QWidget* allOff = Control(QStringLiteral("KlWyl"));
-    QCOMPARE(QRect(InForm(allOff), allOff->size()),
-             QRect(136, 48, std::max(0, visible.width() - 146), std::max(0, visible.height() - 248)));
+    const QSize stretched(std::max(0, visible.width() - 146), std::max(0, visible.height() - 248));
+    QCOMPARE(QRect(InForm(allOff), allOff->size()), QRect(QPoint(136, 48), stretched));
     for (const auto& [control, geometry] : kept) {
       QCOMPARE(control->geometry(), geometry);
       QCOMPARE(InForm(control), geometry.topLeft());  // not scrolled
@@ -753,9 +757,6 @@ private slots:
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(Sent(), Frame());
   }
-
-private:
-  QWidget* KKl1Parent() const { return Control(QStringLiteral("KKl1"))->parentWidget(); }
 };
 
 KAMERA_TEST_MAIN(PanelTest)
