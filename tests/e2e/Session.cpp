@@ -5,9 +5,9 @@
 
 #include <QProcessEnvironment>
 
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 bool g_withoutSerialDevices = false;
@@ -16,15 +16,25 @@ QProcessEnvironment DisplayEnvironment(const QString& display) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("DISPLAY"), display);
   // Nothing of the desktop that runs the tests may reach the program under test.
-  for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORMTHEME",
-                           "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-                           "KAMERA_PORTS"})
+  for (const char* name :
+       {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
+        "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "KAMERA_PORTS"})
     environment.remove(QString::fromLatin1(name));
   return environment;
 }
 }  // namespace
 
 void Session::UseWithoutSerialDevices(bool use) { g_withoutSerialDevices = use; }
+
+bool RunXdotool(const QString& display, const QStringList& arguments) {
+  QProcess xdo;
+  xdo.setProcessEnvironment(DisplayEnvironment(display));
+  xdo.setProcessChannelMode(QProcess::ForwardedChannels);
+  DieWithParent(xdo);
+  xdo.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
+  return xdo.waitForFinished(static_cast<int>(Session::kPatience.count())) &&
+         xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+}
 
 QString HexFrame(const QByteArray& bytes) {
   return QString::fromLatin1(bytes.toHex(' ').toUpper());

@@ -24,8 +24,8 @@ struct LineByte {
 };
 
 // One run of a program on the test display, with "COM1" mapped to a pseudo-terminal of the
-// session's own (or to a device that does not exist), and a record, with times, of every byte on the
-// line and every top-level window that came and went. The program is ended with the session.
+// session's own (or to a device that does not exist), and a record, with times, of every byte on
+// the line and every top-level window that came and went. The program is ended with the session.
 class Session {
 public:
   enum class Port { PseudoTerminal, Missing };
@@ -42,7 +42,8 @@ public:
   XClient& X() { return m_x; }
 
   // Reads the line and the display until the condition holds (true) or the time is up (false).
-  bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPatience);
+  bool WaitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = kPatience);
   // Reads the line and the display for the given time.
   void Watch(std::chrono::milliseconds time);
   // Takes what the line and the display hold now, without waiting.
@@ -83,3 +84,5 @@ private:
 };
 
 QString HexFrame(const QByteArray& bytes);
+// Runs xdotool on the display and waits for it; false when it failed.
+bool RunXdotool(const QString& display, const QStringList& arguments);

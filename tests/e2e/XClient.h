@@ -18,7 +18,7 @@ struct WindowChange {
   enum Kind { Mapped, Unmapped };
   Kind kind;
   XWindowId window;
-  QString title;          // its title when it was mapped; empty for unmaps
+  QString title;           // its title when it was mapped; empty for unmaps
   Clock::time_point when;  // when the test took the event
   std::size_t lineBytes;   // bytes read from the line by then (the line is read before the display)
 };
@@ -34,7 +34,7 @@ public:
   XClient& operator=(const XClient&) = delete;
 
   bool IsConnected() const { return m_display != nullptr; }
-  int Descriptor() const;  // readable when events have arrived
+  int Descriptor() const;        // readable when events have arrived
   bool HasQueuedEvents() const;  // events already read from the connection but not yet taken
 
   // Takes every event that has arrived, recording the maps and unmaps of top-level windows.

@@ -2,8 +2,8 @@
 
 #include <QDeadlineTimer>
 
-#include <csignal>
 #include <sys/prctl.h>
+#include <csignal>
 
 void DieWithParent(QProcess& process) {
   process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -8,10 +8,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -38,12 +38,18 @@ const QPoint kParking(1010, 750);
 // Where the panel's controls lie, in its client area.
 QRect ControlRect(const QString& name) {
   static const std::map<QString, QRect> controls{
-      {QStringLiteral("KKl1"), {8, 48, 97, 25}},        {QStringLiteral("KKl2"), {8, 88, 97, 25}},
-      {QStringLiteral("KKl3"), {64, 152, 57, 49}},      {QStringLiteral("KKl4"), {64, 248, 57, 49}},
-      {QStringLiteral("KKl6"), {8, 200, 57, 49}},       {QStringLiteral("KKl8"), {120, 200, 57, 49}},
-      {QStringLiteral("ComLed1"), {104, 48, 17, 17}},   {QStringLiteral("ComLed2"), {104, 88, 20, 20}},
-      {QStringLiteral("KlWyl"), {136, 48, 73, 65}},     {QStringLiteral("Ustawienia"), {136, 120, 73, 25}},
-      {QStringLiteral("Informacja"), {136, 152, 73, 25}}, {QStringLiteral("Koniec"), {136, 272, 73, 25}},
+      {QStringLiteral("KKl1"), {8, 48, 97, 25}},
+      {QStringLiteral("KKl2"), {8, 88, 97, 25}},
+      {QStringLiteral("KKl3"), {64, 152, 57, 49}},
+      {QStringLiteral("KKl4"), {64, 248, 57, 49}},
+      {QStringLiteral("KKl6"), {8, 200, 57, 49}},
+      {QStringLiteral("KKl8"), {120, 200, 57, 49}},
+      {QStringLiteral("ComLed1"), {104, 48, 17, 17}},
+      {QStringLiteral("ComLed2"), {104, 88, 20, 20}},
+      {QStringLiteral("KlWyl"), {136, 48, 73, 65}},
+      {QStringLiteral("Ustawienia"), {136, 120, 73, 25}},
+      {QStringLiteral("Informacja"), {136, 152, 73, 25}},
+      {QStringLiteral("Koniec"), {136, 272, 73, 25}},
   };
   return controls.at(name);
 }
@@ -56,6 +62,8 @@ QPoint FacePoint(const QRect& button) {
 
 QString Hex(QRgb colour) { return QColor(colour).name(); }
 
+bool NearBlack(QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48; }
+
 // The caption's strokes inside the face: solid ones in exactly clGreen, and nothing near black (a
 // black caption blended over a lime face would also give clGreen where it covers half a pixel).
 bool CaptionIsGreen(const QImage& shot, const QRect& button) {
@@ -63,23 +71,27 @@ bool CaptionIsGreen(const QImage& shot, const QRect& button) {
   const QRect inside = button.adjusted(5, 5, -5, -5);
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb pixel = shot.pixel(x, y);
-      if (pixel == kGreen) ++solid;
-      if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48) return false;
+      if (NearBlack(shot.pixel(x, y))) return false;
+      if (shot.pixel(x, y) == kGreen) ++solid;
     }
   }
   return solid >= 3;
 }
 
+// A caption in the window-text colour (black here) has solid strokes near black.
 bool CaptionIsDark(const QImage& shot, const QRect& button) {
   const QRect inside = button.adjusted(5, 5, -5, -5);
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb pixel = shot.pixel(x, y);
-      if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48) return true;
-    }
-  }
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (NearBlack(shot.pixel(x, y))) return true;
   return false;
+}
+
+bool OneColour(const QImage& picture) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != picture.pixel(0, 0)) return false;
+  return true;
 }
 
 QString FileSafe(QString text) {
@@ -134,12 +146,12 @@ private slots:
   void missingPort();
 
 private:
-  void StartPanel(Panel& panel, Session::Port port = Session::Port::PseudoTerminal);
+  void StartPanel(Panel& panel);
   void RunSteps(Panel& panel, const QStringList& steps);
   void FocusPanel(Panel& panel);
   // Reads the panel's area of the screen until the condition holds; saves the last picture.
-  bool WaitForLook(Panel& panel, const QString& what, const std::function<bool(const QImage&)>& look,
-                   QImage* shot = nullptr);
+  bool WaitForLook(Panel& panel, const QString& what,
+                   const std::function<bool(const QImage&)>& look, QImage* shot = nullptr);
   QString SavePicture(const QImage& picture, const QString& what);
   // Waits for a window to show its final picture: two readings in a row alike, not all one colour.
   QImage SettledPicture(Session& session, XWindowId window);
@@ -169,21 +181,16 @@ void TestEndToEnd::initTestCase() {
 // A case that failed half-way may leave a mouse button down on the server, which would swallow
 // the next case's press of it.
 void TestEndToEnd::cleanup() {
-  QProcess xdo;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DISPLAY"), m_server->Display());
-  xdo.setProcessEnvironment(environment);
-  xdo.start(QStringLiteral(XDOTOOL_PROGRAM),
-            {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
-             QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
-  xdo.waitForFinished();
+  RunXdotool(m_server->Display(),
+             {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
+              QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
 
 void TestEndToEnd::cleanupTestCase() { m_server.reset(); }
 
-void TestEndToEnd::StartPanel(Panel& panel, Session::Port port) {
+void TestEndToEnd::StartPanel(Panel& panel) {
   panel.session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
-                                            QStringList{}, port);
+                                            QStringList{}, Session::Port::PseudoTerminal);
   Session& session = *panel.session;
   QVERIFY2(session.Started(), "the program did not start");
   QVERIFY(session.Xdo(MoveTo(kParking)));
@@ -192,8 +199,7 @@ void TestEndToEnd::StartPanel(Panel& panel, Session::Port port) {
   panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
   panel.geometry = session.X().Geometry(panel.window);
   QVERIFY(!panel.geometry.isEmpty());
-  if (port == Session::Port::PseudoTerminal)
-    QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 8; }), "no start-up frame");
+  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 8; }), "no start-up frame");
 }
 
 // Steps, each one xdotool run: "click KKl1", "dblclick KKl3", "press KKl4 3" (button 3 down over
@@ -231,14 +237,15 @@ void TestEndToEnd::RunSteps(Panel& panel, const QStringList& steps) {
 
 // Without a window manager nothing gives the window the keyboard; do what a window manager would.
 void TestEndToEnd::FocusPanel(Panel& panel) {
-  QVERIFY(panel.session->Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                              QString::number(panel.window)}));
+  QVERIFY(panel.session->Xdo(
+      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(panel.window)}));
 }
 
 QString TestEndToEnd::SavePicture(const QImage& picture, const QString& what) {
   QString name = QString::fromLatin1(QTest::currentTestFunction());
   if (const char* tag = QTest::currentDataTag()) name += u'-' + FileSafe(QString::fromUtf8(tag));
-  const QString path = QStringLiteral(ARTEFACTS_DIR "/") + name + u'-' + what + QStringLiteral(".png");
+  const QString path =
+      QStringLiteral(ARTEFACTS_DIR "/") + name + u'-' + what + QStringLiteral(".png");
   picture.save(path);
   qInfo("screenshot %s", qPrintable(path));
   return path;
@@ -263,7 +270,7 @@ QImage TestEndToEnd::SettledPicture(Session& session, XWindowId window) {
   QImage settled;
   session.WaitUntil([&] {
     const QImage now = session.X().GrabWindow(window);
-    const bool plain = now.isNull() || now.convertToFormat(QImage::Format_Indexed8).colorCount() < 2;
+    const bool plain = now.isNull() || OneColour(now);
     if (!plain && now == last) settled = now;
     last = now;
     return !settled.isNull();
@@ -275,8 +282,9 @@ void TestEndToEnd::ExpectedBox(const QString& message, const QString& what, QIma
   Session reference(m_server->Display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
                     Session::Port::Missing);
   QVERIFY(reference.Started());
-  QVERIFY2(reference.WaitUntil([&] { return reference.FirstMap(QStringLiteral("kamera")).has_value(); }),
-           "no reference box");
+  QVERIFY2(
+      reference.WaitUntil([&] { return reference.FirstMap(QStringLiteral("kamera")).has_value(); }),
+      "no reference box");
   const XWindowId box = reference.FirstMap(QStringLiteral("kamera"))->window;
   picture = SettledPicture(reference, box);
   QVERIFY2(!picture.isNull(), "the reference box was never drawn");
@@ -319,19 +327,22 @@ void TestEndToEnd::look() {
   StartPanel(panel);
   if (QTest::currentTestFailed()) return;
   const QStringList lighting{QStringLiteral("KKl1"), QStringLiteral("KKl2")};
-  const QStringList directions{QStringLiteral("KKl3"), QStringLiteral("KKl4"), QStringLiteral("KKl6"),
-                               QStringLiteral("KKl8")};
+  const QStringList directions{QStringLiteral("KKl3"), QStringLiteral("KKl4"),
+                               QStringLiteral("KKl6"), QStringLiteral("KKl8")};
   QImage start;
   const bool offLook = WaitForLook(
       panel, QStringLiteral("start"),
       [&](const QImage& shot) {
         for (const QString& b : lighting)
-          if (shot.pixel(FacePoint(ControlRect(b))) != kYellow || !CaptionIsDark(shot, ControlRect(b)))
+          if (shot.pixel(FacePoint(ControlRect(b))) != kYellow ||
+              !CaptionIsDark(shot, ControlRect(b)))
             return false;
         for (const QString& b : directions)
-          if (shot.pixel(FacePoint(ControlRect(b))) != kLime || !CaptionIsDark(shot, ControlRect(b)))
+          if (shot.pixel(FacePoint(ControlRect(b))) != kLime ||
+              !CaptionIsDark(shot, ControlRect(b)))
             return false;
-        return shot.pixel(4, 20) == kTeal && shot.pixel(214, 100) == kTeal && shot.pixel(4, 300) == kTeal;
+        return shot.pixel(4, 20) == kTeal && shot.pixel(214, 100) == kTeal &&
+               shot.pixel(4, 300) == kTeal;
       },
       &start);
   QVERIFY2(offLook, qPrintable(QStringLiteral("at start: teal ") + Hex(start.pixel(4, 20)) +
@@ -347,7 +358,8 @@ void TestEndToEnd::look() {
   QVERIFY(WaitForLook(panel, QStringLiteral("lit-hovered"), [&](const QImage& shot) {
     return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) != kYellow;
   }));
-  // Pointer gone: the yellow face again, the caption still green, its lamp changed; channel 2 as it was.
+  // Pointer gone: the yellow face again, the caption still green, its lamp changed; channel 2 as it
+  // was.
   RunSteps(panel, {QStringLiteral("away")});
   if (QTest::currentTestFailed()) return;
   const QRect lamp1 = ControlRect(QStringLiteral("ComLed1"));
@@ -380,13 +392,15 @@ void TestEndToEnd::gestures_data() {
       << QStringList{"press KKl6 1", "away", "release 1"} << QStringList{kLeft, kOff};
   QTest::newRow("Góra double-clicked")
       << QStringList{"dblclick KKl3"} << QStringList{kUp, kOff, kUp, kOff};
-  QTest::newRow("Oświetlenie 1 double-clicked") << QStringList{"dblclick KKl1"} << QStringList{kLight1};
+  QTest::newRow("Oświetlenie 1 double-clicked")
+      << QStringList{"dblclick KKl1"} << QStringList{kLight1};
   QTest::newRow("Góra held with both lights on")
       << QStringList{"click KKl1", "click KKl2", "press KKl3 1", "release 1"}
       << QStringList{kLight1, kLights, kLightsUp, kLights};
   QTest::newRow("Wyłącz with everything off") << QStringList{"click KlWyl"} << QStringList{kOff};
   QTest::newRow("Wyłącz with both lights on")
-      << QStringList{"click KKl1", "click KKl2", "click KlWyl"} << QStringList{kLight1, kLights, kOff};
+      << QStringList{"click KKl1", "click KKl2", "click KlWyl"}
+      << QStringList{kLight1, kLights, kOff};
 }
 
 // Each gesture, then "Wyłącz" as a marker: the line must carry exactly the gesture's frames and the
@@ -429,11 +443,13 @@ void TestEndToEnd::hold() {
 
   // The press is made some time after this instant, so the frame's delay from the press is at least
   // the delay measured from here.
-  const Clock::time_point beforePress = session.StartXdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+  const Clock::time_point beforePress =
+      session.StartXdo({QStringLiteral("mousedown"), QStringLiteral("1")});
   QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 16; }), "no frame at the press");
   QVERIFY(session.FinishXdo());
   const auto pressDelay = session.Line()[15].when - beforePress;
-  qInfo("press to frame at most %.1f ms", std::chrono::duration<double, std::milli>(pressDelay).count());
+  qInfo("press to frame at most %.1f ms",
+        std::chrono::duration<double, std::milli>(pressDelay).count());
   QVERIFY2(pressDelay >= std::chrono::milliseconds(pauseMs), "the press frame came too early");
   QCOMPARE(session.Frames(), (QStringList{kOff, frame}));
 
@@ -443,8 +459,10 @@ void TestEndToEnd::hold() {
   session.Watch(300ms);
   QCOMPARE(session.Line().size(), std::size_t{16});  // nothing while held
 
-  const Clock::time_point beforeRelease = session.StartXdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 24; }), "no frame at the release");
+  const Clock::time_point beforeRelease =
+      session.StartXdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 24; }),
+           "no frame at the release");
   QVERIFY(session.FinishXdo());
   qInfo("release to frame at most %.1f ms",
         std::chrono::duration<double, std::milli>(session.Line()[23].when - beforeRelease).count());
@@ -471,8 +489,8 @@ void TestEndToEnd::keyboard_data() {
   QTest::newRow("six Tabs come round to Oświetlenie 1")
       << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"} << QStringList{kLight1};
   QTest::newRow("Space on Góra") << QStringList{"Tab", "Tab", "space"} << QStringList{};
-  QTest::newRow("Enter on Prawo")
-      << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Return"} << QStringList{};
+  QTest::newRow("Enter on Prawo") << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Return"}
+                                  << QStringList{};
 }
 
 // Keys on the panel once it has the keyboard, then a click on "Wyłącz" as the closing marker.
@@ -484,8 +502,8 @@ void TestEndToEnd::keyboard() {
   if (QTest::currentTestFailed()) return;
   FocusPanel(panel);
   if (QTest::currentTestFailed()) return;
-  QVERIFY(panel.session->Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                                         QStringLiteral("30")} + keys));
+  QVERIFY(panel.session->Xdo(
+      QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys));
   RunSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
@@ -518,8 +536,9 @@ void TestEndToEnd::modal() {
   // Out of the way, as a user would drag it, so that the clicks land on the panel.
   QVERIFY(session.Xdo({QStringLiteral("windowmove"), QString::number(dialog),
                        QString::number(panel.geometry.right() + 20), QStringLiteral("0")}));
-  QVERIFY2(session.WaitUntil([&] { return !session.X().Geometry(dialog).intersects(panel.geometry); }),
-           "the dialog could not be moved off the panel");
+  QVERIFY2(
+      session.WaitUntil([&] { return !session.X().Geometry(dialog).intersects(panel.geometry); }),
+      "the dialog could not be moved off the panel");
   RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click KKl2"),
                    QStringLiteral("press KKl3 1"), QStringLiteral("release 1"),
                    QStringLiteral("click KlWyl")});
@@ -533,7 +552,7 @@ void TestEndToEnd::modal() {
 }
 
 void TestEndToEnd::exit_data() {
-  QTest::addColumn<bool>("closeBox");   // the window's close box instead of "Koniec"
+  QTest::addColumn<bool>("closeBox");    // the window's close box instead of "Koniec"
   QTest::addColumn<bool>("lightFirst");  // lighting channel 1 switched on before
 
   QTest::newRow("Koniec") << false << false;
@@ -579,8 +598,8 @@ void TestEndToEnd::missingPort() {
   if (QTest::currentTestFailed()) return;
   // Writing to a port that is not open: the system's answer to a closed handle, EBADF.
   QImage expectedWriteBox;
-  ExpectedBox(QStringLiteral("WriteFile function failed (win error code: 9)"), QStringLiteral("write"),
-              expectedWriteBox);
+  ExpectedBox(QStringLiteral("WriteFile function failed (win error code: 9)"),
+              QStringLiteral("write"), expectedWriteBox);
   if (QTest::currentTestFailed()) return;
 
   Panel panel;
@@ -589,8 +608,9 @@ void TestEndToEnd::missingPort() {
   Session& session = *panel.session;
   QVERIFY(session.Started());
   QVERIFY(session.Xdo(MoveTo(kParking)));
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
-           "no error box");
+  QVERIFY2(
+      session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
+      "no error box");
   const XWindowId box = session.FirstMap(QStringLiteral("kamera"))->window;
   QVERIFY2(ShowsPicture(session, box, expectedOpenBox, QStringLiteral("open-box")),
            "the error box does not show the message of the failed open");
@@ -598,15 +618,16 @@ void TestEndToEnd::missingPort() {
   session.Pump();
   QVERIFY2(!session.FirstMap(QStringLiteral("Form1")), "the panel came up under the error box");
 
-  QVERIFY(session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box),
-                       QStringLiteral("key"), QStringLiteral("Return")}));
+  QVERIFY(session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                       QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
   QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
            "no panel after OK");
   // The box went before the panel came: the server reports the two in that order.
   const std::vector<WindowChange>& changes = session.X().Changes();
-  const auto boxGone = std::find_if(changes.begin(), changes.end(), [&](const WindowChange& change) {
-    return change.kind == WindowChange::Unmapped && change.window == box;
-  });
+  const auto boxGone =
+      std::find_if(changes.begin(), changes.end(), [&](const WindowChange& change) {
+        return change.kind == WindowChange::Unmapped && change.window == box;
+      });
   QVERIFY2(std::find_if(boxGone, changes.end(),
                         [](const WindowChange& change) { return change.title == u"Form1"; }) !=
                changes.end(),
@@ -629,14 +650,16 @@ void TestEndToEnd::missingPort() {
     });
     if (after != changes.end()) writeBox = after->window;
     return writeBox != 0;
-  }), "no error box for the failed write");
+  }),
+           "no error box for the failed write");
   QVERIFY2(ShowsPicture(session, writeBox, expectedWriteBox, QStringLiteral("write-box")),
            "the error box does not show the message of the failed write");
   const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
   QVERIFY(WaitForLook(panel, QStringLiteral("lit-unsent"),
                       [&](const QImage& shot) { return CaptionIsGreen(shot, kkl1); }));
-  QVERIFY(session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                       QString::number(writeBox), QStringLiteral("key"), QStringLiteral("Return")}));
+  QVERIFY(
+      session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                   QString::number(writeBox), QStringLiteral("key"), QStringLiteral("Return")}));
   QVERIFY(session.WaitUntil([&] { return !session.IsMapped(writeBox); }));
   RunSteps(panel, {QStringLiteral("click Koniec")});
   if (QTest::currentTestFailed()) return;
