@@ -1,0 +1,452 @@
+// A storm of random user actions on the whole panel, in this process, over a pseudo-terminal:
+// every frame checked against what the handler rules make of each action, and the look against
+// the slots. The second run takes the far end away at random moments and brings a new one in
+// through the serial settings dialog: nothing that changed meanwhile may be lost.
+#include "Application.h"
+#include "ColorButton.h"
+#include "ComLed.h"
+#include "ComPort.h"
+#include "Image.h"
+#include "PtyPair.h"
+#include "SpeedButton.h"
+#include "TestMain.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <random>
+
+namespace {
+
+using Slots = std::array<std::uint8_t, 8>;
+
+QByteArray FrameOf(const Slots& state) {
+  return QByteArray(reinterpret_cast<const char*>(state.data()), state.size());
+}
+
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+// What the handler rules make of the actions: the slots, and the frames (or, while the far end
+// is gone, the failure reports) that must follow.
+class Expectation {
+public:
+  const Slots& State() const { return m_slots; }
+  void Toggle(int slot) {
+    m_slots[slot] = m_slots[slot] ? 0 : 255;
+    Send();
+  }
+  void AllOff() {
+    m_slots.fill(0);
+    Send();
+  }
+  void SetFailing(bool failing) { m_failing = failing; }
+  std::deque<QByteArray>& Frames() { return m_frames; }
+  int& Failures() { return m_failures; }
+
+private:
+  void Send() {
+    if (m_failing) ++m_failures;
+    else m_frames.push_back(FrameOf(m_slots));
+  }
+
+  Slots m_slots{};
+  bool m_failing = false;
+  std::deque<QByteArray> m_frames;
+  int m_failures = 0;
+};
+
+// Answers every modal window that the panel opens while an action runs: error boxes are noted
+// and confirmed, the settings dialog gets the port chosen for it, if any, and OK.
+class ModalAnswerer : public QObject {
+public:
+  ModalAnswerer() {
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::Poll);
+    m_timer.start(1);
+  }
+
+  void ChoosePort(const QString& name) { m_port = name; }
+  QStringList TakeBoxes() { return std::exchange(m_boxes, {}); }
+  int Dialogs() const { return m_dialogs; }
+
+private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_last) return;
+    m_last = modal;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      m_boxes << box->text();
+      box->button(QMessageBox::Ok)->click();
+    } else if (auto* port = modal->findChild<QComboBox*>(QStringLiteral("PortCombo"))) {
+      ++m_dialogs;
+      port->setCurrentIndex(port->findText(m_port));
+      modal->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+    } else {
+      modal->close();
+    }
+  }
+
+  QTimer m_timer;
+  QPointer<QWidget> m_last;
+  QStringList m_boxes;
+  QString m_port;
+  int m_dialogs = 0;
+};
+
+enum class Action {
+  LightClick,          // left click on a lighting button
+  LightOtherButton,    // right or middle click on a lighting button: no click
+  LightDoubleClick,    // the second press comes as a double click: one toggle in all
+  AllOff,              // "Wyłącz"
+  DirectionHold,       // any mouse button pressed and released on a direction button
+  DirectionDragOff,    // pressed, pointer moved off, released elsewhere
+  DirectionDoubleClick,
+  Tab,
+  BackTab,
+  Space,
+  Enter,
+};
+
+}  // namespace
+
+class StormTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void storm_data();
+  void storm();
+
+private:
+  struct Output {
+    TColorButton* button;
+    int slot;
+    TComLed* lamp;
+  };
+
+  Action PickAction();
+  const Output& PickDirection();
+  void Run(Action action);
+  void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+  void ActivateWindow();
+  QPoint Centre(QWidget* widget) const;
+  void AfterEvent();
+  void AfterAction();
+  void CheckFrames();
+  void CheckLook();
+  QString Where() const;
+  void LoseFarEnd();
+  void BringNewFarEnd();
+
+  std::unique_ptr<PtyPair> m_farEnd;
+  QStringList m_portMap;
+  int m_portsMade = 0;
+  std::mt19937 m_random;
+  Expectation m_expected;
+  std::unique_ptr<ModalAnswerer> m_answerer;
+  std::vector<Output> m_lights, m_directions;
+  bool m_failing = false;
+  int m_actions = 0;
+  const char* m_actionName = "";
+  int m_sideSleeps = 0;
+};
+
+void StormTest::initTestCase() {
+  m_farEnd = std::make_unique<PtyPair>();
+  m_portMap << QStringLiteral("COM1=") + m_farEnd->DevicePath();
+  qputenv("KAMERA_PORTS", m_portMap.join(u';').toLocal8Bit());
+  Form1 = Application()->CreateForm<TForm1>();
+  Info = Application()->CreateForm<TInfo>();
+  Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form1));
+  QCOMPARE(m_farEnd->Read(8), QByteArray(8, '\0'));
+  m_lights = {{Form1->KKl1, 7, Form1->ComLed1}, {Form1->KKl2, 6, Form1->ComLed2}};
+  m_directions = {{Form1->KKl3, 5, nullptr},
+                  {Form1->KKl4, 4, nullptr},
+                  {Form1->KKl6, 2, nullptr},
+                  {Form1->KKl8, 0, nullptr}};
+  m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void StormTest::storm_data() {
+  QTest::addColumn<unsigned>("seed");
+  QTest::addColumn<bool>("farEndFails");
+  QTest::newRow("steady far end") << 20261222u << false;
+  QTest::newRow("far end lost at random and replaced") << 7041983u << true;
+}
+
+void StormTest::storm() {
+  QFETCH(unsigned, seed);
+  QFETCH(bool, farEndFails);
+  m_random.seed(seed);
+  m_sideSleeps = 0;
+  int outages = 0;
+  // Start from a known state whatever the row before left.
+  if (m_failing) BringNewFarEnd();
+  Click(Form1->KlWyl);
+  m_answerer->TakeBoxes();
+  m_farEnd->ReadAll(std::chrono::milliseconds(20));
+  m_expected = Expectation();
+  QCOMPARE(FrameOf(OutputSlots), FrameOf(m_expected.State()));
+
+  int outageLeft = 0;
+  constexpr int Actions = 10000;
+  for (m_actions = 0; m_actions < Actions; ++m_actions) {
+    if (farEndFails) {
+      if (m_failing && --outageLeft == 0) BringNewFarEnd();
+      else if (!m_failing && std::uniform_int_distribution(0, 99)(m_random) == 0) {
+        LoseFarEnd();
+        ++outages;
+        outageLeft = std::uniform_int_distribution(1, 6)(m_random);
+      }
+      if (QTest::currentTestFailed()) return;
+    }
+    Run(PickAction());
+    if (QTest::currentTestFailed()) return;
+  }
+  if (m_failing) BringNewFarEnd();
+  // Whatever was held has been let go: no direction output stays on.
+  for (const Output& d : m_directions) QCOMPARE(OutputSlots[d.slot], 0);
+  qInfo("%d actions, %d presses waiting 30 ms on \"Lewo\" or \"Prawo\", %d far ends lost", Actions,
+        m_sideSleeps, outages);
+}
+
+Action StormTest::PickAction() {
+  struct Weighted {
+    Action action;
+    double weight;
+    const char* name;
+  };
+  // The direction actions are most of what can go wrong.
+  static constexpr Weighted weights[] = {
+      {Action::LightClick, 22, "click on a lighting button"},
+      {Action::LightOtherButton, 4, "right or middle click on a lighting button"},
+      {Action::LightDoubleClick, 4, "double click on a lighting button"},
+      {Action::AllOff, 3, "click on \"Wyłącz\""},
+      {Action::DirectionHold, 30, "press and release on a direction button"},
+      {Action::DirectionDragOff, 8, "press on a direction button, release off it"},
+      {Action::DirectionDoubleClick, 4, "double click on a direction button"},
+      {Action::Tab, 10, "Tab"},
+      {Action::BackTab, 3, "Shift+Tab"},
+      {Action::Space, 6, "Space"},
+      {Action::Enter, 6, "Enter"}};
+  static std::discrete_distribution<std::size_t> pick = [] {
+    std::vector<double> w;
+    for (const Weighted& entry : weights) w.push_back(entry.weight);
+    return std::discrete_distribution<std::size_t>(w.begin(), w.end());
+  }();
+  const Weighted& chosen = weights[pick(m_random)];
+  m_actionName = chosen.name;
+  return chosen.action;
+}
+
+const StormTest::Output& StormTest::PickDirection() {
+  // "Lewo" and "Prawo" wait 30 ms on every press; chosen seldom, they keep the run short.
+  static std::discrete_distribution<int> pick({10, 10, 1, 1});
+  return m_directions[pick(m_random)];
+}
+
+QPoint StormTest::Centre(QWidget* widget) const {
+  return widget->mapTo(Form1, widget->rect().center());
+}
+
+void StormTest::Click(QWidget* widget, Qt::MouseButton button) {
+  QTest::mouseClick(Form1->windowHandle(), button, {}, Centre(widget));
+}
+
+// Keys go to the active window. A window manager gives the activation back to the panel when an
+// error box closes; the offscreen platform does not, so the storm does it before every key.
+void StormTest::ActivateWindow() {
+  if (QApplication::activeWindow() == Form1) return;
+  Form1->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void StormTest::Run(Action action) {
+  QWindow* window = Form1->windowHandle();
+  const auto sideSleep = [this](const Output& d) { m_sideSleeps += d.slot == 0 || d.slot == 2; };
+  switch (action) {
+    case Action::LightClick: {
+      const Output& light = m_lights[m_random() % 2];
+      QTest::mousePress(window, Qt::LeftButton, {}, Centre(light.button));
+      AfterEvent();  // a click sends at its release
+      QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(light.button));
+      m_expected.Toggle(light.slot);
+      break;
+    }
+    case Action::LightOtherButton:
+      Click(m_lights[m_random() % 2].button, m_random() % 2 ? Qt::RightButton : Qt::MiddleButton);
+      break;
+    case Action::LightDoubleClick: {
+      const Output& light = m_lights[m_random() % 2];
+      QTest::mouseDClick(window, Qt::LeftButton, {}, Centre(light.button));
+      m_expected.Toggle(light.slot);
+      break;
+    }
+    case Action::AllOff:
+      Click(Form1->KlWyl);
+      m_expected.AllOff();
+      break;
+    case Action::DirectionHold: {
+      const Output& d = PickDirection();
+      static constexpr Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
+                                                    Qt::MiddleButton};
+      const Qt::MouseButton button = buttons[m_random() % 4];
+      QTest::mousePress(window, button, {}, Centre(d.button));
+      m_expected.Toggle(d.slot);
+      sideSleep(d);
+      AfterEvent();
+      QTest::mouseRelease(window, button, {}, Centre(d.button));
+      m_expected.Toggle(d.slot);
+      break;
+    }
+    case Action::DirectionDragOff: {
+      const Output& d = PickDirection();
+      QTest::mousePress(window, Qt::LeftButton, {}, Centre(d.button));
+      m_expected.Toggle(d.slot);
+      sideSleep(d);
+      AfterEvent();
+      // The picture in the middle of the cross belongs to no button.
+      QTest::mouseMove(window, Centre(Form1->Image1));
+      AfterEvent();
+      QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(Form1->Image1));
+      m_expected.Toggle(d.slot);
+      break;
+    }
+    case Action::DirectionDoubleClick: {
+      const Output& d = PickDirection();
+      QTest::mouseDClick(window, Qt::LeftButton, {}, Centre(d.button));
+      for (int i = 0; i < 4; ++i) m_expected.Toggle(d.slot);
+      sideSleep(d);
+      sideSleep(d);
+      break;
+    }
+    case Action::Tab:
+    case Action::BackTab:
+      ActivateWindow();
+      QTest::keyClick(window, Qt::Key_Tab,
+                      action == Action::BackTab ? Qt::ShiftModifier : Qt::NoModifier);
+      break;
+    case Action::Space:
+    case Action::Enter: {
+      ActivateWindow();
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(window, action == Action::Space ? Qt::Key_Space : Qt::Key_Return);
+      // Only a lighting button clicks by key; the direction buttons move by the mouse alone.
+      for (const Output& light : m_lights)
+        if (focus == light.button) m_expected.Toggle(light.slot);
+      break;
+    }
+  }
+  AfterAction();
+}
+
+void StormTest::AfterEvent() {
+  if (!m_failing) AfterAction();  // while the far end is gone, only whole actions are compared
+}
+
+QString StormTest::Where() const {
+  return QStringLiteral("action %1 (%2)").arg(m_actions).arg(QString::fromUtf8(m_actionName));
+}
+
+void StormTest::AfterAction() {
+  if (QTest::currentTestFailed()) return;
+  if (m_failing) {
+    const QStringList boxes = m_answerer->TakeBoxes();
+    static const QRegularExpression writeFailed(
+        QStringLiteral(R"(^WriteFile function failed \(win error code: \d+\)$)"));
+    for (const QString& text : boxes)
+      QVERIFY2(writeFailed.match(text).hasMatch(), qPrintable(Where() + QStringLiteral(": ") + text));
+    const int changes = std::exchange(m_expected.Failures(), 0);
+    QVERIFY2(boxes.size() == changes,
+             qPrintable(Where() + QStringLiteral(": %1 failure reports for %2 changes")
+                                      .arg(boxes.size()).arg(changes)));
+  } else {
+    CheckFrames();
+  }
+  if (QTest::currentTestFailed()) return;
+  QVERIFY2(FrameOf(OutputSlots) == FrameOf(m_expected.State()),
+           qPrintable(Where() + QStringLiteral(": slots %1, expected %2")
+                                    .arg(Hex(FrameOf(OutputSlots)), Hex(FrameOf(m_expected.State())))));
+  CheckLook();
+}
+
+void StormTest::CheckFrames() {
+  std::deque<QByteArray>& expected = m_expected.Frames();
+  const int wanted = 8 * static_cast<int>(expected.size());
+  const QByteArray got = m_farEnd->Read(wanted, std::chrono::milliseconds(1000));
+  char extra[64];
+  const ssize_t more = ::read(m_farEnd->FarEnd(), extra, sizeof extra);
+  QVERIFY2(more <= 0, qPrintable(Where() + QStringLiteral(": %1 bytes more than one frame per change")
+                                               .arg(more)));
+  QVERIFY2(got.size() == wanted, qPrintable(Where() + QStringLiteral(": %1 bytes for %2 changes")
+                                                          .arg(got.size()).arg(expected.size())));
+  for (int at = 0; at < got.size(); at += 8) {
+    const QByteArray frame = got.mid(at, 8);
+    for (const char byte : frame)
+      QVERIFY2(byte == 0 || byte == char(0xFF), qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
+    QVERIFY2(frame[1] == 0 && frame[3] == 0, qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
+    QVERIFY2(frame == expected.front(),
+             qPrintable(Where() + QStringLiteral(": frame %1, expected %2")
+                                      .arg(Hex(frame), Hex(expected.front()))));
+    expected.pop_front();
+  }
+  if (!got.isEmpty()) QCOMPARE(got.right(8), FrameOf(OutputSlots));
+}
+
+void StormTest::CheckLook() {
+  for (const std::vector<Output>* outputs : {&m_lights, &m_directions}) {
+    for (const Output& o : *outputs) {
+      const bool on = OutputSlots[o.slot] != 0;
+      QVERIFY2(o.button->ForeColor() == (on ? clGreen : clWindowText),
+               qPrintable(Where() + QStringLiteral(": caption of ") + o.button->objectName()));
+      if (o.lamp)
+        QVERIFY2(o.lamp->State() == (on ? TComLed::lsOn : TComLed::lsOff),
+                 qPrintable(Where() + QStringLiteral(": lamp of ") + o.button->objectName()));
+    }
+  }
+}
+
+void StormTest::LoseFarEnd() {
+  m_farEnd->HangUp();
+  m_failing = true;
+  m_expected.SetFailing(true);
+}
+
+// A new pseudo-terminal under a new port name, chosen in the settings dialog ("Parametry").
+void StormTest::BringNewFarEnd() {
+  auto farEnd = std::make_unique<PtyPair>();
+  const QString name = QStringLiteral("STORM%1").arg(++m_portsMade);
+  m_portMap << name + u'=' + farEnd->DevicePath();
+  qputenv("KAMERA_PORTS", m_portMap.join(u';').toLocal8Bit());
+  m_farEnd = std::move(farEnd);
+  m_answerer->ChoosePort(name);
+  const int dialogsBefore = m_answerer->Dialogs();
+  Click(Form1->Ustawienia);
+  QCOMPARE(m_answerer->Dialogs(), dialogsBefore + 1);
+  const QStringList boxes = m_answerer->TakeBoxes();
+  QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("switching to the new port: ") +
+                                       boxes.join(QStringLiteral("; "))));
+  QCOMPARE(Form1->ComPort->Port(), name);
+  QVERIFY(Form1->ComPort->Connected());
+  m_failing = false;
+  m_expected.SetFailing(false);
+  // The dialog sends nothing; the next change carries the whole state, every change made
+  // while the far end was gone included, which CheckFrames compares frame by frame.
+  QCOMPARE(m_farEnd->ReadAll(std::chrono::milliseconds(5)), QByteArray());
+}
+
+KAMERA_TEST_MAIN(StormTest)
+#include "tst_storm.moc"
