@@ -364,6 +364,24 @@ private slots:
     QCOMPARE(led->State(), TComLed::lsOff);
   }
 
+  void lightingIgnoresOtherMouseButtons_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    for (const char* name : {"KKl1", "KKl2"}) {
+      QTest::addRow("%s, right", name) << name << Qt::RightButton;
+      QTest::addRow("%s, middle", name) << name << Qt::MiddleButton;
+    }
+  }
+
+  void lightingIgnoresOtherMouseButtons() {
+    QFETCH(QString, name);
+    QFETCH(Qt::MouseButton, mouseButton);
+    QTest::mouseClick(Button(name), mouseButton);
+    QTest::mouseDClick(Button(name), mouseButton);
+    QCOMPARE(Sent(), QByteArray());
+    QCOMPARE(Slots(), Frame());
+  }
+
   void bothLightsAndUp() {
     QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
     QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
