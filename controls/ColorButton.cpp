@@ -187,11 +187,15 @@ TColorButton::TColorButton(QWidget* parent) : QPushButton(parent), DrawCanvas(st
   setFocusPolicy(Qt::TabFocus);
   // Every paint covers the whole button.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget*, QWidget* now) { FocusChanged(now); });
   WatchWindowKeys();
 }
 
-TColorButton::~TColorButton() = default;
+TColorButton::~TColorButton()
+{
+  disconnect(m_focusWatch);
+}
 
 void TColorButton::SetBackColor(TColor color)
 {

@@ -56,6 +56,9 @@ protected:
 private:
   class Canvas;
 
+  // Focus changes keep coming while the base destructor runs; by then this is no colour button.
+  QMetaObject::Connection m_focusWatch;
+
   void FocusChanged(QWidget* now);
   void SetActiveLook(bool active);
   void HoverEnter();
