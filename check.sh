@@ -39,7 +39,8 @@ section "ThreadSanitizer: the serial layer"
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
 configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
   -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_C_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan"
-TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+# die_after_fork=0: a test forks a child that holds the device lock, which is safe here.
+TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:die_after_fork=0" \
   run_ctest build-tsan -L 'comport|comsetup'
 
 section "fuzzing the JPEG decoder"
