@@ -77,6 +77,13 @@ TForm1::TForm1(QWidget* parent)
   m_klWylGaps = {designed.left(), designed.top(), width() - designed.left() - designed.width(),
                  height() - designed.top() - designed.height()};
   m_ui->Scroller->viewport()->installEventFilter(this);
+  // The client scrolls once the visible area no longer holds the controls that keep their place;
+  // their edges, with the fonts of this machine, give that extent. "Wyłącz" follows the visible
+  // area instead and so does not count.
+  QRect extent;
+  for (QWidget* control : m_ui->Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (control != KlWyl) extent |= control->geometry();
+  m_ui->Client->setMinimumSize(extent.x() + extent.width(), extent.y() + extent.height());
 
   m_directions = {{{KKl3, &TForm1::KKl3MouseDown, &TForm1::KKl3MouseUp},
                    {KKl4, &TForm1::KKl4MouseDown, &TForm1::KKl4MouseUp},
@@ -226,9 +233,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// The client area scrolls once the visible area is smaller than what the fixed controls cover
-// (the client's minimum size in the layout); "Wyłącz" follows the visible area, not the scrolled
-// extent, and so counts towards neither.
+// "Wyłącz" follows the visible area, not the scrolled extent.
 void TForm1::FollowViewport() {
   const QSize visible = m_ui->Scroller->viewport()->size();
   KlWyl->setGeometry(m_klWylGaps.left(), m_klWylGaps.top(),

@@ -612,24 +612,40 @@ private slots:
     QCOMPARE(Sent(), QByteArray());
   }
 
-  // "Wyłącz" stretches with the window; scroll bars come once the rest no longer fits.
+  // "Wyłącz" stretches with the window; scroll bars come once the rest no longer fits. Sizes
+  // marked relative are offsets from the edges of the fixed controls, which the fonts decide (the
+  // header is wider in Liberation Sans than it was designed).
   void resizing_data() {
     QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("relative");
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
 
-    QTest::newRow("as designed") << QSize(219, 313) << false << false;
-    QTest::newRow("enlarged") << QSize(400, 500) << false << false;
-    QTest::newRow("just fits") << QSize(209, 297) << false << false;
-    QTest::newRow("one pixel too narrow") << QSize(208, 400) << true << false;
-    QTest::newRow("one pixel too low") << QSize(300, 296) << false << true;
-    QTest::newRow("both too small") << QSize(208, 296) << true << true;
-    QTest::newRow("narrow at designed height") << QSize(208, 313) << true << false;
-    QTest::newRow("small") << QSize(120, 140) << true << true;
+    QTest::newRow("as designed") << QSize(219, 313) << false << false << false;
+    QTest::newRow("enlarged") << QSize(400, 500) << false << false << false;
+    QTest::newRow("just fits") << QSize(0, 0) << true << false << false;
+    QTest::newRow("one pixel too narrow") << QSize(-1, 100) << true << true << false;
+    QTest::newRow("one pixel too low") << QSize(90, -1) << true << false << true;
+    QTest::newRow("both too small") << QSize(-1, -1) << true << true << true;
+    QTest::newRow("narrower than designed") << QSize(208, 313) << false << true << false;
+    QTest::newRow("lower than designed") << QSize(300, 296) << false << false << true;
+    QTest::newRow("small") << QSize(120, 140) << false << true << true;
+  }
+
+  void scrollExtentIsTheFixedControlsEdges() {
+    QRect edges;
+    for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (control->objectName() != u"KlWyl") edges |= control->geometry();
+    QCOMPARE(edges.topLeft(), QPoint(8, 8));
+    QCOMPARE(ClientArea()->minimumSize(), QSize(edges.x() + edges.width(), edges.y() + edges.height()));
+    // At least the designed 209 by 297, whatever the fonts.
+    QVERIFY(ClientArea()->minimumWidth() >= 209);
+    QCOMPARE(ClientArea()->minimumHeight(), 297);
   }
 
   void resizing() {
     QFETCH(QSize, client);
+    QFETCH(bool, relative);
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
 
@@ -637,6 +653,7 @@ private slots:
     for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (control->objectName() != u"KlWyl") kept.append({control, control->geometry()});
 
+    if (relative) client += ClientArea()->minimumSize();
     m_form->resize(client);
     QTRY_COMPARE(m_form->size(), client);
     QScrollArea* scroller = Scroller();
