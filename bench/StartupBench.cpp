@@ -21,13 +21,17 @@ struct StartRun {
   double rssMiB = 0;
 };
 
-StartRun RunOnce(StartWatch& watch, const std::string& display, const std::string& program,
-                 bool panel) {
+// What is started: the panel, or the minimal program with or without a line of text.
+enum Variant { Panel, Minimal, MinimalWithText };
+
+StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptions& options,
+                 Variant variant) {
   PseudoTerminal pty;
-  std::vector<std::string> argv{program};
+  std::vector<std::string> argv{variant == Panel ? options.program : options.reference};
   std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
-  if (panel) env.push_back("KAMERA_PORTS=COM1=" + pty.DevicePath());
+  if (variant == Panel) env.push_back("KAMERA_PORTS=COM1=" + pty.DevicePath());
   else argv.push_back(pty.DevicePath());
+  if (variant == MinimalWithText) argv.push_back("--text");
 
   watch.Forget();
   const auto t0 = StartWatch::Clock::now();
@@ -35,14 +39,16 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const std::strin
   const StartWatch::Started started = watch.WaitForStart(child, pty);
   watch.RequestClose(started.window);
   const auto exit = child.Wait(std::chrono::seconds(10));
-  if (!exit) throw std::runtime_error(program + " did not end when its window was closed");
+  if (!exit) throw std::runtime_error(argv.front() + " did not end when its window was closed");
   const auto ms = [t0](auto t) { return std::chrono::duration<double, std::milli>(t - t0).count(); };
   return {ms(started.frameAt), ms(started.mappedAt),
           static_cast<double>(exit->usage.ru_maxrss) / 1024};
 }
 
-std::string Pair(const Summary& panel, const Summary& reference, const char* unit) {
-  return "panel " + Format(panel) + " " + unit + ", minimal " + Format(reference) + " " + unit;
+std::string Ratio(double panel, double reference) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", panel / reference);
+  return text;
 }
 }  // namespace
 
@@ -53,34 +59,43 @@ int main(int argc, char** argv) try {
   XvfbServer server;
   StartWatch watch(server.Display());
 
-  // One unmeasured start of each first, so that neither pays alone for a cold file cache.
-  RunOnce(watch, server.Display(), options.program, true);
-  RunOnce(watch, server.Display(), options.reference, false);
+  constexpr Variant variants[] = {Panel, Minimal, MinimalWithText};
+  // One unmeasured start of each first, so that none pays alone for a cold file cache.
+  for (const Variant v : variants) RunOnce(watch, server.Display(), options, v);
   const int runs = options.quick ? 2 : 15;
-  std::vector<double> frame[2], map[2], rss[2];  // [0] minimal, [1] panel
+  std::vector<double> frame[3], map[3], rss[3];
   for (int i = 0; i < runs; ++i) {
-    for (const bool panel : {true, false}) {
-      const StartRun r =
-          RunOnce(watch, server.Display(), panel ? options.program : options.reference, panel);
-      frame[panel].push_back(r.frameMs);
-      map[panel].push_back(r.mapMs);
-      rss[panel].push_back(r.rssMiB);
+    for (const Variant v : variants) {
+      const StartRun r = RunOnce(watch, server.Display(), options, v);
+      frame[v].push_back(r.frameMs);
+      map[v].push_back(r.mapMs);
+      rss[v].push_back(r.rssMiB);
     }
   }
-  char extra[64];
   const std::pair<const char*, std::vector<double>*> times[] = {
       {"Start-up: exec to first frame at the far end", frame},
       {"Start-up: exec to main window mapped", map}};
   for (const auto& [what, values] : times) {
-    const Summary p = Summarise(values[1]), m = Summarise(values[0]);
-    std::snprintf(extra, sizeof extra, "; ratio %.2f", p.median / m.median);
-    PrintRow(what, "≤ 1.3 × minimal Qt program", Pair(p, m, "ms") + extra,
+    const Summary p = Summarise(values[Panel]), m = Summarise(values[Minimal]);
+    PrintRow(what, "≤ 1.3 × minimal Qt program",
+             "panel " + Format(p) + " ms, minimal " + Format(m) + " ms; ratio " +
+                 Ratio(p.median, m.median),
              p.median <= 1.3 * m.median);
   }
-  const Summary p = Summarise(rss[1]), m = Summarise(rss[0]);
+  const Summary p = Summarise(rss[Panel]), m = Summarise(rss[Minimal]);
+  char extra[32];
   std::snprintf(extra, sizeof extra, "; %+.1f MiB", p.median - m.median);
   PrintRow("Start-up: peak resident memory (ru_maxrss)", "≤ minimal Qt program + 12 MiB",
-           Pair(p, m, "MiB") + extra, p.median - m.median <= 12);
+           "panel " + Format(p) + " MiB, minimal " + Format(m) + " MiB" + extra,
+           p.median - m.median <= 12);
+  // The minimal window shows no text and so never loads the fonts; the same program with one
+  // line of text tells how much of the difference that is.
+  const Summary tf = Summarise(frame[MinimalWithText]), tm = Summarise(map[MinimalWithText]);
+  PrintRow("Start-up, for comparison: minimal program showing one line of text", "none set",
+           "first frame " + Format(tf) + " ms, mapped " + Format(tm) + " ms; panel's ratios " +
+               Ratio(Summarise(frame[Panel]).median, tf.median) + ", " +
+               Ratio(Summarise(map[Panel]).median, tm.median),
+           std::nullopt);
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "bench_startup: %s\n", e.what());
