@@ -1,7 +1,7 @@
 // Shutdown: a real click on "Koniec" (xdotool under Xvfb), timed to the end of the process and to
-// the port being taken again by another process with an exclusive TComPort open. xdotool's own
-// delay, from its start to the server handling its button release, is measured on a window of the
-// benchmark's own in the same run and taken off.
+// the port being taken again by another process with an exclusive TComPort open. The times run
+// from starting xdotool; its own delay, from its start to the server handing its button release
+// to a window, is measured on a window of the benchmark's own in the same runs.
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -84,6 +84,7 @@ private:
 };
 
 struct ShutdownRun {
+  double clickDelayMs = 0;
   double exitMs = 0;
   double reopenMs = 0;
 };
@@ -118,7 +119,7 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
   char stray;
   if (pty.Read(&stray, 1, std::chrono::milliseconds(0)) != 0)
     throw std::runtime_error("the panel sent something on its way out");
-  return {Ms(exitAt - t0) - clickDelay, Ms(*openedAt - t0) - clickDelay};
+  return {clickDelay, Ms(exitAt - t0), Ms(*openedAt - t0)};
 }
 }  // namespace
 
@@ -129,17 +130,25 @@ int main(int argc, char** argv) try {
   StartWatch watch(server.Display());
   ClickTarget target(watch.Connection());
   const int runs = options.quick ? 1 : 9;
-  std::vector<double> exits, reopens;
+  std::vector<double> delays, exits, reopens;
   for (int run = 0; run < runs; ++run) {
     const ShutdownRun r = RunOnce(watch, target, server.Display(), options.program);
+    delays.push_back(r.clickDelayMs);
     exits.push_back(r.exitMs);
     reopens.push_back(r.reopenMs);
   }
-  const std::string note = " ms; " + std::to_string(runs) + " run(s), xdotool's delay taken off";
-  PrintRow("Shutdown: click on \"Koniec\" to process exit", "none set",
-           Format(Summarise(exits)) + note, std::nullopt);
+  const Summary delay = Summarise(delays);
+  const auto measured = [&](const std::vector<double>& times) {
+    const Summary s = Summarise(times);
+    char net[48];
+    std::snprintf(net, sizeof net, "%.1f ms", s.median - delay.median);
+    return std::string(net) + " after the click; " + Format(s) + " ms from starting xdotool, " +
+           Format(delay) + " ms of it xdotool's own; " + std::to_string(runs) + " run(s)";
+  };
+  PrintRow("Shutdown: click on \"Koniec\" to process exit", "none set", measured(exits),
+           std::nullopt);
   PrintRow("Shutdown: click on \"Koniec\" to the port opened again (exclusive TComPort open)",
-           "none set", Format(Summarise(reopens)) + note, std::nullopt);
+           "none set", measured(reopens), std::nullopt);
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "bench_shutdown: %s\n", e.what());
