@@ -42,15 +42,16 @@ TComPortDevice::TComPortDevice(const std::string& path)
     : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
   const int fd = m_fd.Get();
   if (fd < 0) throw EComPort(CError_OpenFailed, errno);
+  // The advisory lock keeps out every program that opens the port the same way, whoever runs it
+  // (TIOCEXCL does not keep out root). It comes first: the modem lines and the exclusive mode
+  // belong to the tty, so an open that is refused must leave them to whoever holds the port.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw EComPort(CError_OpenFailed, errno);
   // Opening raises DTR and RTS; the adapter must never see them active.
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (ioctl(fd, TIOCMBIC, &lines) != 0 && !NoModemLines(errno))
     throw EComPort(CError_OpenFailed, errno);
   if (!isatty(fd)) throw EComPort(CError_OpenFailed, ENOTTY);
-  // TIOCEXCL keeps other users out but not root; the advisory lock keeps out every program that
-  // opens the port the same way, whoever runs it.
   if (ioctl(fd, TIOCEXCL) != 0) throw EComPort(CError_OpenFailed, errno);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw EComPort(CError_OpenFailed, errno);
 }
 
 TComPortDevice::~TComPortDevice() {

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,6 +70,13 @@ bool DeviceFree(const PseudoTerminal& pty) {
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return free;
+}
+
+// Whether the device's tty is in exclusive mode (TIOCEXCL), whoever set it.
+bool ExclusiveMode(const PseudoTerminal& pty) {
+  int exclusive = 0;
+  if (ioctl(pty.Device(), TIOCGEXCL, &exclusive) != 0) qFatal("TIOCGEXCL on the pseudo-terminal failed");
+  return exclusive != 0;
 }
 
 double ProcessCpuSeconds() {
@@ -240,7 +248,10 @@ void ComPortOnPty::openFails() {
     QTRY_VERIFY_WITH_TIMEOUT(!DeviceFree(*pty), 5000);
   }
 
+  const bool exclusiveBefore = ExclusiveMode(*pty);
   const auto failure = FailureOf([&] { port->Open(); });
+  // The refused open leaves the device as its holder set it up.
+  QCOMPARE(ExclusiveMode(*pty), exclusiveBefore);
   if (lockFd >= 0) ::close(lockFd);
   process.reset();
   QVERIFY(failure);
