@@ -278,29 +278,52 @@ private slots:
     }
   }
 
-  // Where controls overlap, the one that lies on top.
+  // Where controls overlap, the one that lies on top. The colour buttons are windows of their
+  // own and lie over the controls drawn on the client (picture, lamps, speed buttons), also over
+  // "Wyłącz" once a tall window has stretched it down beside "Prawo".
   void stacking_data() {
+    QTest::addColumn<QSize>("size");  // of the client area, which has no scroll bars here
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<QString>("onTop");
 
-    QTest::newRow("Lewo over the picture's left column") << QPoint(64, 224) << "KKl6";
-    QTest::newRow("Prawo over the picture's right column") << QPoint(120, 224) << "KKl8";
-    QTest::newRow("Góra over the picture's top row") << QPoint(92, 200) << "KKl3";
-    QTest::newRow("Dół over the picture's bottom row") << QPoint(92, 248) << "KKl4";
-    QTest::newRow("picture inside the cross") << QPoint(92, 224) << "Image1";
-    QTest::newRow("Oświetlenie 1 over its lamp's left column") << QPoint(104, 56) << "KKl1";
-    QTest::newRow("lamp 1 beside it") << QPoint(105, 56) << "ComLed1";
-    QTest::newRow("Oświetlenie 2 over its lamp's left column") << QPoint(104, 96) << "KKl2";
-    QTest::newRow("lamp 2 beside it") << QPoint(105, 96) << "ComLed2";
+    const QSize designed(219, 313), tall(300, 470);
+    QTest::newRow("Lewo over the picture's left column") << designed << QPoint(64, 224) << "KKl6";
+    QTest::newRow("Prawo over the picture's right column") << designed << QPoint(120, 224) << "KKl8";
+    QTest::newRow("Góra over the picture's top row") << designed << QPoint(92, 200) << "KKl3";
+    QTest::newRow("Dół over the picture's bottom row") << designed << QPoint(92, 248) << "KKl4";
+    QTest::newRow("picture inside the cross") << designed << QPoint(92, 224) << "Image1";
+    QTest::newRow("Oświetlenie 1 over its lamp's left column") << designed << QPoint(104, 56) << "KKl1";
+    QTest::newRow("lamp 1 beside it") << designed << QPoint(105, 56) << "ComLed1";
+    QTest::newRow("Oświetlenie 2 over its lamp's left column") << designed << QPoint(104, 96) << "KKl2";
+    QTest::newRow("lamp 2 beside it") << designed << QPoint(105, 96) << "ComLed2";
+    QTest::newRow("tall: Prawo over the stretched Wyłącz") << tall << QPoint(160, 224) << "KKl8";
+    QTest::newRow("tall: Prawo's last column") << tall << QPoint(176, 248) << "KKl8";
+    QTest::newRow("tall: Wyłącz right of Prawo") << tall << QPoint(177, 224) << "KlWyl";
+    QTest::newRow("tall: Parametry over Wyłącz") << tall << QPoint(150, 130) << "Ustawienia";
+    QTest::newRow("tall: Opis over Wyłącz") << tall << QPoint(150, 160) << "Informacja";
   }
 
   void stacking() {
+    QFETCH(QSize, size);
     QFETCH(QPoint, point);
     QFETCH(QString, onTop);
+    m_form->resize(size);
+    QTRY_COMPARE(Scroller()->viewport()->size(), size);
     QWidget* client = ClientArea();
     QWidget* found = client->childAt(client->mapFrom(m_form.get(), point));
     QVERIFY(found);
     QCOMPARE(found->objectName(), onTop);
+  }
+
+  // In a tall window the stretched "Wyłącz" reaches beside "Prawo"; a press on "Prawo" there
+  // still moves the camera.
+  void tallWindowPrawoStillMoves() {
+    m_form->resize(300, 470);
+    QTRY_COMPARE(Scroller()->viewport()->size(), QSize(300, 470));
+    QTest::mousePress(m_form.get(), Qt::LeftButton, {}, QPoint(160, 224));
+    QCOMPARE(Sent(), Frame({Right}));
+    QTest::mouseRelease(m_form.get(), Qt::LeftButton, {}, QPoint(160, 224));
+    QCOMPARE(Sent(), Frame());
   }
 
   void startLook() {
