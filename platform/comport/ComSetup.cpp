@@ -139,7 +139,8 @@ TComSetupFrm::~TComSetupFrm() = default;
 
 void TComSetupFrm::ShowPortSettings(const QStringList& ports) {
   m_ui->PortCombo->addItems(ports);
-  m_ui->PortCombo->setCurrentIndex(ports.indexOf(m_port.Port()));
+  // Port names do not depend on case, so a port mapped as "com1" is the stored "COM1".
+  m_ui->PortCombo->setCurrentIndex(m_ui->PortCombo->findText(m_port.Port(), Qt::MatchFixedString));
   AddChoices(m_ui->BaudRateCombo, BaudRateChoices);
   m_ui->BaudRateCombo->setCurrentIndex(IndexOf(BaudRateChoices, m_port.BaudRate()));
   AddChoices(m_ui->DataBitsCombo, DataBitsChoices);
@@ -159,7 +160,7 @@ void TComSetupFrm::Apply() {
   AsOneChange(m_port, [this] {
     // A port that is not listed shows no choice and keeps its name.
     const int port = m_ui->PortCombo->currentIndex();
-    if (port >= 0 && m_ui->PortCombo->itemText(port) != m_port.Port())
+    if (port >= 0 && m_ui->PortCombo->itemText(port).compare(m_port.Port(), Qt::CaseInsensitive) != 0)
       m_port.SetPort(m_ui->PortCombo->itemText(port));  // an open port switches device here
 
     const TBaudRate rate = BaudRateChoices[m_ui->BaudRateCombo->currentIndex()].Value;

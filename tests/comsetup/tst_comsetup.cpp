@@ -298,6 +298,34 @@ private slots:
     QVERIFY(!port.Connected());
   }
 
+  // Port names do not depend on case: a port mapped under another case is the port, shown as its
+  // choice, and OK without a change does not reopen it.
+  void portNameCase_data() {
+    QTest::addColumn<QString>("mapped");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("mapped in lower case") << "com1" << "COM1";
+    QTest::newRow("port named in lower case") << "COM1" << "com1";
+  }
+  void portNameCase() {
+    QFETCH(QString, mapped);
+    QFETCH(QString, name);
+    qputenv("KAMERA_PORTS", (mapped + u'=' + m_a->DevicePath()).toLocal8Bit());
+    TComPort port;
+    port.SetPort(name);
+    port.Open();
+    const QList<int> before = PortDescriptors(*m_a, m_baseA);
+    for (int fd : before)
+      QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);
+    const DialogRun run = Edit(port, *m_ports, ClickOK);
+    QVERIFY(!run.Failure);
+    QCOMPARE(run.ShownAtOpening.value(0), mapped);
+    QCOMPARE(port.Port(), name);
+    QVERIFY(port.Connected());
+    QCOMPARE(PortDescriptors(*m_a, m_baseA), before);
+    for (int fd : before)
+      QCOMPARE(fcntl(fd, F_GETOWN), getpid());
+  }
+
   // Each row opens the port (stored settings but for the flow control) on COM1 first.
   void flowControl_data() {
     QTest::addColumn<TComFlowControl>("start");
