@@ -170,4 +170,9 @@ int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
   }
 }
 
-int TComPortDevice::Purge() { return tcflush(m_fd.Get(), TCIOFLUSH) == 0 ? 0 : errno; }
+int TComPortDevice::Purge() {
+  if (tcflush(m_fd.Get(), TCIOFLUSH) == 0) return 0;
+  // A device whose far end hung up has nothing pending to abort; failing here would stop a switch
+  // away from a dead port before the new one is opened.
+  return errno == EIO ? 0 : errno;
+}

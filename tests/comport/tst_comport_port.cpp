@@ -154,6 +154,7 @@ private slots:
   void updatingDefersSettings();
   void endUpdateAppliesEverything();
   void setPortSwitchesDevice();
+  void setPortLeavesHungUpDevice();
   void setPortWhileClosedOnlyRecords();
   void setPortToMissingDevice();
   void lineEventsReachUserInterface();
@@ -288,11 +289,8 @@ void ComPortOnPty::writeAfterHangUp() {
   QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("WriteFile function failed (win error code: 5)"));
   QVERIFY(port->Connected());  // a failed write leaves the port open
 
-  // A hung-up device refuses the purge too; the port is closed all the same.
-  const auto closeFailure = FailureOf([&] { port->Close(); });
-  QVERIFY(closeFailure);
-  QCOMPARE(closeFailure->Code(), CError_PurgeFailed);
-  QCOMPARE(closeFailure->WinCode(), EIO);
+  // A hung-up device has nothing left to abort: closing it is no failure.
+  QVERIFY(!FailureOf([&] { port->Close(); }));
   QVERIFY(!port->Connected());
 }
 
@@ -586,6 +584,19 @@ void ComPortOnPty::setPortSwitchesDevice() {
   QCOMPARE(port.WriteStr("1"), 1);
   QCOMPARE(first->Read(1), QByteArray("1"));
   QVERIFY(DeviceFree(*second));
+}
+
+void ComPortOnPty::setPortLeavesHungUpDevice() {
+  const auto dead = OpenPseudoTerminal();
+  const auto next = OpenPseudoTerminal();
+  qputenv("KAMERA_PORTS", ("COM1=" + dead->DevicePath() + ";COM2=" + next->DevicePath()).toLocal8Bit());
+  TComPort port;
+  port.Open();
+  dead->HangUp();
+  QVERIFY(!FailureOf([&] { port.SetPort(QStringLiteral("COM2")); }));
+  QVERIFY(port.Connected());
+  QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE(next->Read(8), AllOff);
 }
 
 void ComPortOnPty::setPortWhileClosedOnlyRecords() {
