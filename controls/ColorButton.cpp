@@ -189,6 +189,8 @@ TColorButton::TColorButton(QWidget* parent) : QPushButton(parent), DrawCanvas(st
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                          [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  connect(this, &QAbstractButton::pressed, this, &TColorButton::ResumePaint);
+  connect(this, &QAbstractButton::released, this, &TColorButton::ResumePaint);
   WatchWindowKeys();
 }
 
@@ -324,11 +326,31 @@ bool TColorButton::hitButton(const QPoint& pos) const
   return rect().contains(pos);
 }
 
+// The base paints the pressed or released look at once, before it reports the press or the
+// click; that paint is left to the event loop instead, so that what the handlers send goes out
+// first. Painting is back on by the time the press or release is reported.
+template <typename BaseHandler>
+void TColorButton::WithoutImmediatePaint(BaseHandler handler)
+{
+  const QPointer<TColorButton> alive(this);
+  setUpdatesEnabled(false);
+  m_paintDeferred = true;
+  handler();
+  if (alive) ResumePaint();
+}
+
+void TColorButton::ResumePaint()
+{
+  if (!m_paintDeferred) return;
+  m_paintDeferred = false;
+  setUpdatesEnabled(true);  // schedules the paint that was left out
+}
+
 void TColorButton::mousePressEvent(QMouseEvent* event)
 {
   if (event->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
-    QPushButton::mousePressEvent(event);
+    WithoutImmediatePaint([&] { QPushButton::mousePressEvent(event); });
   }
   // The press is the button's whichever mouse button it is: it goes no further to the parent.
   event->accept();
@@ -338,7 +360,8 @@ void TColorButton::mousePressEvent(QMouseEvent* event)
 void TColorButton::mouseReleaseEvent(QMouseEvent* event)
 {
   const QPointer<TColorButton> alive(this);
-  if (event->button() == Qt::LeftButton) QPushButton::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton)
+    WithoutImmediatePaint([&] { QPushButton::mouseReleaseEvent(event); });
   if (!alive) return;  // the click's handler may close the window
   event->accept();
   emit MouseUp(event->button(), event->modifiers(), event->position().toPoint());

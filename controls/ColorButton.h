@@ -59,6 +59,11 @@ private:
   // Focus changes keep coming while the base destructor runs; by then this is no colour button.
   QMetaObject::Connection m_focusWatch;
 
+  template <typename BaseHandler>
+  void WithoutImmediatePaint(BaseHandler handler);
+  void ResumePaint();
+  bool m_paintDeferred = false;
+
   void FocusChanged(QWidget* now);
   void SetActiveLook(bool active);
   void HoverEnter();

@@ -66,6 +66,7 @@ private slots:
   void doubleClickGivesOneClick();
   void releaseOutsideComesBackWithoutClick();
   void clickHandlerMayDeleteTheButton();
+  void handlersComeBeforeThePaint();
 };
 
 void ColorButtonTest::defaults()
@@ -473,6 +474,40 @@ void ColorButtonTest::clickHandlerMayDeleteTheButton()
   connect(button, &QPushButton::clicked, button, [&] { delete button.data(); });
   QTest::mouseClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(kInside));
   QVERIFY(button.isNull());
+}
+
+// What the press and click handlers send must not wait for the button to paint its pressed or
+// released look; that paint follows from the event loop, and the handlers may paint meanwhile.
+void ColorButtonTest::handlersComeBeforeThePaint()
+{
+  const auto w = MakeShownWindow();
+  QVERIFY(w);
+  Settle();
+  EventCounter paints(w->button, QEvent::Paint);
+  int paintsAtDown = -1;
+  int paintsAtClick = -1;
+  bool paintingAtClick = false;
+  connect(w->button, &TColorButton::MouseDown, this, [&] { paintsAtDown = paints.Count(); });
+  connect(w->button, &QPushButton::clicked, this, [&] {
+    paintsAtClick = paints.Count();
+    paintingAtClick = w->button->updatesEnabled();
+  });
+
+  const int before = paints.Count();
+  w->Press(Qt::LeftButton, w->InWindow(kInside));
+  QCOMPARE(paintsAtDown, before);
+  QVERIFY(w->button->updatesEnabled());
+  Settle();
+  QVERIFY(paints.Count() > before);
+  QVERIFY(w->button->isDown());
+
+  const int pressed = paints.Count();
+  w->Release(Qt::LeftButton, w->InWindow(kInside));
+  QCOMPARE(paintsAtClick, pressed);
+  QVERIFY(paintingAtClick);
+  Settle();
+  QVERIFY(paints.Count() > pressed);
+  QVERIFY(!w->button->isDown());
 }
 
 KAMERA_TEST_MAIN(ColorButtonTest)
