@@ -69,7 +69,6 @@ TForm1::TForm1(QWidget* parent)
   KKl6 = m_ui->KKl6;
   KKl8 = m_ui->KKl8;
   Image1 = m_ui->Image1;
-  ApplyDesignFonts(this);
   move(279, 133);  // the outer corner, where it was designed to sit
 
   // "Wyłącz" keeps its distances to all four edges of the visible area, as laid out.
@@ -77,13 +76,6 @@ TForm1::TForm1(QWidget* parent)
   m_klWylGaps = {designed.left(), designed.top(), width() - designed.left() - designed.width(),
                  height() - designed.top() - designed.height()};
   m_ui->Scroller->viewport()->installEventFilter(this);
-  // The client scrolls once the visible area no longer holds the controls that keep their place;
-  // their edges, with the fonts of this machine, give that extent. "Wyłącz" follows the visible
-  // area instead and so does not count.
-  QRect extent;
-  for (QWidget* control : m_ui->Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (control != KlWyl) extent |= control->geometry();
-  m_ui->Client->setMinimumSize(extent.x() + extent.width(), extent.y() + extent.height());
 
   m_directions = {{{KKl3, &TForm1::KKl3MouseDown, &TForm1::KKl3MouseUp},
                    {KKl4, &TForm1::KKl4MouseDown, &TForm1::KKl4MouseUp},
@@ -95,6 +87,8 @@ TForm1::TForm1(QWidget* parent)
 
   if (!Form1) Form1 = this;  // SendFrame reaches the port through the main window
   Guarded([this] { FormCreate(); })();
+  // Fonts come after the first frame: loading them is most of the time the window takes to make.
+  ApplyDesignFonts(this);
 }
 
 TForm1::~TForm1() {
@@ -219,6 +213,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_ui->Scroller->viewport()) {
     if (event->type() == QEvent::Resize) FollowViewport();
   } else if (watched == this) {
+    if (event->type() == QEvent::Show) FitScrollExtent();
     if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::WindowBlocked)
       for (TDirection& direction : m_directions) HoldEnded(direction);
   } else {
@@ -231,6 +226,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// The client scrolls once the visible area no longer holds the controls that keep their place;
+// their edges, with the fonts of this machine (the header sizes itself as it is shown), give that
+// extent. "Wyłącz" follows the visible area instead and so does not count.
+void TForm1::FitScrollExtent() {
+  QRect extent;
+  for (QWidget* control : m_ui->Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (control != KlWyl) extent |= control->geometry();
+  m_ui->Client->setMinimumSize(extent.x() + extent.width(), extent.y() + extent.height());
 }
 
 // "Wyłącz" follows the visible area, not the scrolled extent.

@@ -98,6 +98,7 @@ private:
   void HoldEnded(TDirection& direction);
   void SettleEndedHolds();
   void RunDirectionHandler(const std::function<void()>& handler);
+  void FitScrollExtent();
   void FollowViewport();
 
   std::unique_ptr<Ui::TForm1> m_ui;

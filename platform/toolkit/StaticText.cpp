@@ -30,7 +30,16 @@ void TStaticText::changeEvent(QEvent* event) {
     FitToText();
 }
 
+void TStaticText::showEvent(QShowEvent* event) {
+  if (m_fitPending)
+    FitToText();
+  QLabel::showEvent(event);
+}
+
+// Measuring loads the fonts, which takes long the first time: a window that is still being made
+// measures when it is shown, so that nothing it does first has to wait for that.
 void TStaticText::FitToText() {
-  if (m_autoSize)
+  m_fitPending = m_autoSize && !isVisible();
+  if (m_autoSize && !m_fitPending)
     resize(sizeHint());
 }

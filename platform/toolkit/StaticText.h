@@ -21,9 +21,11 @@ public:
 
 protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void FitToText();
 
   bool m_autoSize = false;
+  bool m_fitPending = false;
 };

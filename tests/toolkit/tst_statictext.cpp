@@ -44,6 +44,9 @@ private slots:
     text->setFont(Font(20, true));
     text->SetAutoSize(true);
     text->setText(QStringLiteral(" Sterowanie kamerą"));
+    // A window that is still being made is measured when it is shown.
+    QCOMPARE(text->size(), QSize(169, 24));
+    parent->show();
     QCOMPARE(text->pos(), QPoint(24, 8));
     QCOMPARE(text->size(), text->sizeHint());
     QVERIFY(!text->wordWrap());
@@ -87,6 +90,7 @@ private slots:
   void switchAutoSize() {
     TStaticText text;
     text.resize(300, 100);
+    text.show();
     text.setText(QStringLiteral("Info"));
     text.SetAutoSize(true);
     QCOMPARE(text.size(), text.sizeHint());
