@@ -69,6 +69,7 @@ void TApplication::Terminate() { quit(); }
 void TApplication::ShowException(std::exception_ptr failure) {
   QMessageBox box(QMessageBox::Critical, m_title, ErrorBoxText(MessageOf(failure)),
                   QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);  // a message is never markup, whatever characters it holds
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -101,6 +101,7 @@ void StartupTest::errorBoxLook() {
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->standardButtons(), QMessageBox::Ok);
     QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
   });
   Guarded([] { throw EComPort(CError_WriteFailed, 5); })();
   QCOMPARE(catcher.Caught(), 1);
