@@ -15,9 +15,25 @@ configure_and_build() {  # dir, cmake args...
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
 }
+passed=0 failed=0
 run_ctest() {  # dir, ctest args...
-  local dir=$1; shift
-  ctest --test-dir "$dir" --output-on-failure "$@" || status=1
+  local dir=$1 log; shift
+  log=$(mktemp)
+  local rc=0
+  ctest --test-dir "$dir" --output-on-failure "$@" | tee "$log" || rc=$?
+  [ "$rc" -eq 0 ] || status=1
+  # "100% tests passed, 0 tests failed out of 22"
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$summary" ]; then
+    local bad total
+    bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+    passed=$((passed + total - bad)) failed=$((failed + bad))
+  else
+    status=1  # no test ran at all
+  fi
+  rm -f "$log"
 }
 
 section "build"
@@ -51,4 +67,6 @@ run_ctest build-fuzz -L fuzz
 section "benchmarks, once each"
 bench/run-all build --quick || status=1
 
+section "all test runs"
+echo "check: $passed passed, $failed failed"
 exit $status
