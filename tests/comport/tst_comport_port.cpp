@@ -1,7 +1,7 @@
 #include "ComPort.h"
 #include "CustomBaud.h"
 #include "EComPort.h"
-#include "PseudoTerminal.h"
+#include "PtyPair.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -31,11 +32,18 @@ Q_DECLARE_METATYPE(PortChange)
 Q_DECLARE_METATYPE(TDataBits)
 Q_DECLARE_METATYPE(TStopBits)
 
+using namespace std::chrono_literals;
+
 namespace {
 
+// A pseudo-terminal whose line the port has to set up from what the kernel gives a new terminal.
+std::unique_ptr<PtyPair> OpenPseudoTerminal() {
+  return std::make_unique<PtyPair>(PtyPair::Line::KernelDefault);
+}
+
 // A port named name whose device is the pseudo-terminal's, as the program's KAMERA_PORTS does it.
-std::unique_ptr<TComPort> PortOn(const PseudoTerminal& pty, const QString& name = QStringLiteral("COM1")) {
-  qputenv("KAMERA_PORTS", (name + u'=' + pty.DevicePath()).toLocal8Bit());
+std::unique_ptr<TComPort> PortOn(const PtyPair& pty, const QString& name = QStringLiteral("COM1")) {
+  MapPort(name, pty.DevicePath());
   auto port = std::make_unique<TComPort>();
   port->SetPort(name);
   return port;
@@ -51,20 +59,20 @@ std::optional<EComPort> FailureOf(Action action) {
   return std::nullopt;
 }
 
-termios LineOf(const PseudoTerminal& pty) {
+termios LineOf(const PtyPair& pty) {
   termios t{};
   if (tcgetattr(pty.Device(), &t) != 0) qFatal("tcgetattr on the pseudo-terminal failed");
   return t;
 }
 
-int RateOf(const PseudoTerminal& pty) {
+int RateOf(const PtyPair& pty) {
   int rate = 0;
   ReadBaud(pty.Device(), rate);
   return rate;
 }
 
 // Whether some other open of the device could take the lock the port takes.
-bool DeviceFree(const PseudoTerminal& pty) {
+bool DeviceFree(const PtyPair& pty) {
   const int fd = ::open(pty.DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -73,7 +81,7 @@ bool DeviceFree(const PseudoTerminal& pty) {
 }
 
 // Whether the device's tty is in exclusive mode (TIOCEXCL), whoever set it.
-bool ExclusiveMode(const PseudoTerminal& pty) {
+bool ExclusiveMode(const PtyPair& pty) {
   int exclusive = 0;
   if (ioctl(pty.Device(), TIOCGEXCL, &exclusive) != 0) qFatal("TIOCGEXCL on the pseudo-terminal failed");
   return exclusive != 0;
@@ -208,7 +216,7 @@ void ComPortOnPty::emptyWriteSendsNothing() {
   const auto port = PortOn(*pty);
   port->Open();
   QCOMPARE(port->WriteStr({}), 0);
-  QCOMPARE(pty->Read(1, 50), QByteArray());
+  QCOMPARE(pty->Read(1, 50ms), QByteArray());
 }
 
 void ComPortOnPty::openFails_data() {
@@ -354,7 +362,7 @@ void ComPortOnPty::writeOnClosedPort() {
     port->Open();
     port->Close();
   }
-  QCOMPARE(pty->Read(1, 50), QByteArray());
+  QCOMPARE(pty->Read(1, 50ms), QByteArray());
 }
 
 void ComPortOnPty::closeReleasesDevice() {
@@ -578,7 +586,7 @@ void ComPortOnPty::setPortSwitchesDevice() {
   QCOMPARE(RateOf(*second), 19200);
   QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(second->Read(8), AllOff);
-  QCOMPARE(first->Read(1, 50), QByteArray());
+  QCOMPARE(first->Read(1, 50ms), QByteArray());
 
   port.SetPort(QStringLiteral("com1"));
   QCOMPARE(port.WriteStr("1"), 1);
@@ -632,7 +640,7 @@ void ComPortOnPty::lineEventsReachUserInterface() {
   const auto port = PortOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
-  pty->Send("x");
+  pty->Write("x");
   QVERIFY(spy.wait(2000));
   QVERIFY(spy.front().front().value<TComEvents>() & evRxChar);
 
@@ -640,7 +648,7 @@ void ComPortOnPty::lineEventsReachUserInterface() {
   port->SetEvents(AllComEvents & ~evRxChar);
   QTest::qWait(50);
   spy.clear();
-  pty->Send("y");
+  pty->Write("y");
   QVERIFY(!spy.wait(200));
 }
 
@@ -652,7 +660,7 @@ void ComPortOnPty::farEndTalksWhileWriting() {
   std::atomic<bool> done{false};
   std::jthread talker([&] {
     for (int i = 0; i < 100; ++i) {
-      pty->Send("r");
+      pty->Write("r");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     done = true;
@@ -691,7 +699,7 @@ void ComPortOnPty::watcherStaysQuiet() {
   if (line == u"busy")
     talker = std::jthread([&] {
       while (!stop.load()) {
-        pty->Send("r");
+        pty->Write("r");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       timespec t{};

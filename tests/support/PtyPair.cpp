@@ -8,21 +8,25 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
-PtyPair::PtyPair() {
+PtyPair::PtyPair(Line line) {
   char name[256] = {};
   termios raw{};
   cfmakeraw(&raw);
-  if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
+  if (openpty(&m_master, &m_slave, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0)
     throw std::runtime_error("openpty failed");
   m_devicePath = QString::fromLocal8Bit(name);
-  fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+  for (const int fd : {m_master, m_slave}) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
 }
 
 PtyPair::~PtyPair() {
   HangUp();
-  if (m_slave >= 0) ::close(m_slave);
+  ::close(m_slave);
 }
 
 QByteArray PtyPair::Read(int n, std::chrono::milliseconds timeout) {
@@ -30,14 +34,15 @@ QByteArray PtyPair::Read(int n, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   QByteArray got;
   while (got.size() < n && m_master >= 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
+    // Rounded up, so that the last wait reaches the deadline instead of spinning short of it.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd p{m_master, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buffer[512];
-    const ssize_t r = ::read(m_master, buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
-    if (r > 0) got.append(buffer, r);
+    if (::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0))) > 0) {
+      char buffer[4096];
+      const ssize_t r = ::read(m_master, buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
+      if (r > 0) got.append(buffer, r);
+    }
+    if (left <= 0) break;
   }
   return got;
 }

@@ -5,22 +5,35 @@
 
 #include <chrono>
 
-// A pseudo-terminal pair for tests: the program opens the device side by name, the test reads and
-// writes the far side. Never a real serial device.
+// A pseudo-terminal pair for tests and benchmarks: the program opens the device side by name, the
+// test reads and writes the far side. Never a real serial device. Both descriptors are closed on
+// exec, so that a program started meanwhile holds neither and a hang-up reaches the device side.
 class PtyPair {
 public:
-  PtyPair();
+  // How the line stands before anyone sets it up.
+  enum class Line {
+    Raw,            // bytes pass unchanged even before the program opens the device
+    KernelDefault,  // as the kernel makes a terminal (canonical, echoing): opening must change it
+  };
+
+  explicit PtyPair(Line line = Line::Raw);
   ~PtyPair();
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
   QString DevicePath() const { return m_devicePath; }
   int FarEnd() const { return m_master; }
+  // The pair's own descriptor on the device side, non-blocking: for the line's settings, or for
+  // filling the far end's queue.
+  int Device() const { return m_slave; }
 
-  // Reads until n bytes have arrived or the time is up; returns what arrived.
+  // Reads until n bytes have arrived or the time is up; returns what arrived. A zero timeout
+  // takes only what is there already.
   QByteArray Read(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
   // Everything that arrives within the quiet time.
   QByteArray ReadAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+  // Everything waiting at the far end now.
+  QByteArray Drain() { return ReadAll(std::chrono::milliseconds(0)); }
   void Write(const QByteArray& bytes);
   // The far end goes away: the device side then sees a hang-up.
   void HangUp();
