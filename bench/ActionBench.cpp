@@ -27,15 +27,14 @@ QMouseEvent MouseEvent(QWidget* button, QEvent::Type type) {
 }
 
 // Microseconds from the event to its frame at the far end.
-double Timed(QWidget* button, QEvent::Type type, PseudoTerminal& pty) {
+double Timed(QWidget* button, QEvent::Type type, PtyPair& pty) {
   QMouseEvent event = MouseEvent(button, type);
   const Clock::time_point t0 = Clock::now();
   QApplication::sendEvent(button, &event);
-  char frame[8];
-  if (pty.Read(frame, sizeof frame, std::chrono::seconds(2)) != sizeof frame)
-    throw std::runtime_error("an action sent no frame");
+  const QByteArray frame = pty.Read(8, std::chrono::seconds(2));
+  if (frame.size() != 8) throw std::runtime_error("an action sent no frame");
   const Clock::time_point t1 = Clock::now();
-  if (std::string_view(frame, sizeof frame) != FrameText)
+  if (std::string_view(frame.constData(), frame.size()) != FrameText)
     throw std::runtime_error("the far end got another frame than the one built");
   QApplication::processEvents();  // the repaint that the action asked for, untimed
   return std::chrono::duration<double, std::micro>(t1 - t0).count();

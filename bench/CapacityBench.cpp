@@ -84,7 +84,7 @@ int OpenBare(const std::string& device) {
 int main(int argc, char** argv) try {
   const BenchOptions options = ParseOptions(argc, argv);
   InProcessPanel panel(argc, argv);
-  const int bare = OpenBare(panel.Pty().DevicePath());
+  const int bare = OpenBare(panel.Pty().DevicePath().toStdString());
   const char zeros[8] = {};
   const auto bareSend = [bare, &zeros] {
     if (::write(bare, zeros, sizeof zeros) != sizeof zeros) throw std::runtime_error("write failed");

@@ -10,14 +10,13 @@
 #include "Unit3.h"
 
 InProcessPanel::InProcessPanel(int& argc, char** argv) {
-  qputenv("KAMERA_PORTS", ("COM1=" + m_pty.DevicePath()).c_str());
+  MapPort(QStringLiteral("COM1"), m_pty.DevicePath());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   m_application = std::make_unique<TApplication>(argc, argv);
   Form1 = m_application->CreateForm<TForm1>();
   Info = m_application->CreateForm<TInfo>();
   Form1->show();
-  char frame[8];
-  if (m_pty.Read(frame, sizeof frame, std::chrono::seconds(5)) != sizeof frame)
+  if (m_pty.Read(8, std::chrono::seconds(5)).size() != 8)
     throw std::runtime_error("no start-up frame at the far end");
   QElapsedTimer settle;  // let the window be laid out and painted once
   settle.start();

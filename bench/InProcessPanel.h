@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "PseudoTerminal.h"
+#include "PtyPair.h"
 
 class QWidget;
 class TApplication;
@@ -14,11 +14,11 @@ public:
   InProcessPanel(int& argc, char** argv);
   ~InProcessPanel();
 
-  PseudoTerminal& Pty() { return m_pty; }
+  PtyPair& Pty() { return m_pty; }
   // A control of the main window by its name; throws if there is none.
   QWidget* Control(const char* name) const;
 
 private:
-  PseudoTerminal m_pty;  // outlives the application, whose main window holds the port
+  PtyPair m_pty;  // outlives the application, whose main window holds the port
   std::unique_ptr<TApplication> m_application;
 };

@@ -2,6 +2,9 @@
 // the port being taken again by another process with an exclusive TComPort open. The times run
 // from starting xdotool; its own delay, from its start to the server handing its button release
 // to a window, is measured on a window of the benchmark's own in the same runs.
+// Qt's headers before Xlib's, whose macros (None, Bool, ...) they cannot take.
+#include "PtyPair.h"
+
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -17,7 +20,6 @@
 
 #include "ChildProcess.h"
 #include "PortReopener.h"
-#include "PseudoTerminal.h"
 #include "Report.h"
 #include "StartWatch.h"
 #include "Stats.h"
@@ -92,11 +94,12 @@ struct ShutdownRun {
 ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& display,
                     const std::string& program) {
   const double clickDelay = target.ClickDelayMs(display);
-  PseudoTerminal pty;
+  PtyPair pty;
+  const std::string device = pty.DevicePath().toStdString();
   watch.Forget();
   ChildProcess panel({program}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
-                                 "KAMERA_PORTS=COM1=" + pty.DevicePath()});
-  const StartWatch::Started started = watch.WaitForStart(panel, pty);
+                                 "KAMERA_PORTS=COM1=" + device});
+  const StartWatch::Started started = watch.WaitForStart(panel, pty.FarEnd());
   Display* x = watch.Connection();
   int left = 0, top = 0;
   Window child = 0;
@@ -106,7 +109,7 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
                     std::to_string(top + KoniecY)});
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-  PortReopener reopener(pty.DevicePath());
+  PortReopener reopener(device);
   const Clock::time_point t0 = Clock::now();
   ChildProcess click({"/usr/bin/xdotool", "click", "1"}, {"DISPLAY=" + display});
   const auto exit = panel.Wait(std::chrono::seconds(10));
@@ -116,8 +119,7 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
     throw std::runtime_error("the panel ended with a failure status");
   const auto openedAt = reopener.OpenedAt();
   if (!openedAt) throw std::runtime_error("the port could not be opened after the panel ended");
-  char stray;
-  if (pty.Read(&stray, 1, std::chrono::milliseconds(0)) != 0)
+  if (!pty.Read(1, std::chrono::milliseconds(0)).isEmpty())
     throw std::runtime_error("the panel sent something on its way out");
   return {clickDelay, Ms(exitAt - t0), Ms(*openedAt - t0)};
 }

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "ChildProcess.h"
-#include "PseudoTerminal.h"
 
 StartWatch::StartWatch(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
   if (!m_display) throw std::runtime_error("cannot connect to the X server " + display);
@@ -24,7 +23,7 @@ void StartWatch::Forget() {
   }
 }
 
-StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, PseudoTerminal& pty) {
+StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farEnd) {
   Display* x = m_display.get();
   const Window root = DefaultRootWindow(x);
   std::optional<Clock::time_point> frameAt, mappedAt;
@@ -34,12 +33,12 @@ StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, PseudoTe
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
   while (!frameAt || !mappedAt) {
     if (Clock::now() > deadline) throw std::runtime_error("start-up timed out");
-    pollfd fds[3] = {{pty.FarEnd(), POLLIN, 0},
+    pollfd fds[3] = {{farEnd, POLLIN, 0},
                      {ConnectionNumber(x), POLLIN, 0},
                      {child.ExitDescriptor(), POLLIN, 0}};
     ::poll(fds, 3, 1000);
     if (fds[0].revents & POLLIN) {
-      const ssize_t r = ::read(pty.FarEnd(), frame + got, sizeof frame - got);
+      const ssize_t r = ::read(farEnd, frame + got, sizeof frame - got);
       if (r > 0) got += static_cast<std::size_t>(r);
       if (got == sizeof frame && !frameAt) {
         frameAt = Clock::now();

@@ -7,7 +7,6 @@
 #include <string>
 
 class ChildProcess;
-class PseudoTerminal;
 
 // Watches a program come up under an X server: the first frame's eight bytes at the far end of
 // its pseudo-terminal, and the mapping of its first top-level window, reported by the server as
@@ -26,8 +25,9 @@ public:
   Display* Connection() const { return m_display.get(); }
   // Throws away the events seen so far; call before starting the program.
   void Forget();
-  // Throws when the program ends first, the frame is not all off, or nothing comes in time.
-  Started WaitForStart(const ChildProcess& child, PseudoTerminal& pty);
+  // Reads the frame from farEnd, the far end of the program's pseudo-terminal. Throws when the
+  // program ends first, the frame is not all off, or nothing comes in time.
+  Started WaitForStart(const ChildProcess& child, int farEnd);
   // Asks a window to close, as a window manager does for the title bar's close box.
   void RequestClose(Window window);
 

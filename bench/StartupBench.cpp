@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "PseudoTerminal.h"
+#include "PtyPair.h"
 #include "Report.h"
 #include "StartWatch.h"
 #include "Stats.h"
@@ -26,17 +26,18 @@ enum Variant { Panel, Minimal, MinimalWithText };
 
 StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptions& options,
                  Variant variant) {
-  PseudoTerminal pty;
+  PtyPair pty;
+  const std::string device = pty.DevicePath().toStdString();
   std::vector<std::string> argv{variant == Panel ? options.program : options.reference};
   std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
-  if (variant == Panel) env.push_back("KAMERA_PORTS=COM1=" + pty.DevicePath());
-  else argv.push_back(pty.DevicePath());
+  if (variant == Panel) env.push_back("KAMERA_PORTS=COM1=" + device);
+  else argv.push_back(device);
   if (variant == MinimalWithText) argv.push_back("--text");
 
   watch.Forget();
   const auto t0 = StartWatch::Clock::now();
   ChildProcess child(argv, env);
-  const StartWatch::Started started = watch.WaitForStart(child, pty);
+  const StartWatch::Started started = watch.WaitForStart(child, pty.FarEnd());
   watch.RequestClose(started.window);
   const auto exit = child.Wait(std::chrono::seconds(10));
   if (!exit) throw std::runtime_error(argv.front() + " did not end when its window was closed");

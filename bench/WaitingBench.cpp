@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "PseudoTerminal.h"
+#include "PtyPair.h"
 #include "Report.h"
 #include "Stats.h"
 
@@ -80,11 +80,10 @@ int main(int argc, char** argv) try {
   std::vector<double> idleStat, idleSched, busyStat, busySched;
   std::size_t offered = 0, taken = 0;
   for (int run = 0; run < runs; ++run) {
-    PseudoTerminal pty;
+    PtyPair pty;
     ChildProcess panel({options.program}, {"QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8",
-                                           "KAMERA_PORTS=COM1=" + pty.DevicePath()});
-    char frame[8];
-    if (pty.Read(frame, sizeof frame, std::chrono::seconds(10)) != sizeof frame)
+                                           "KAMERA_PORTS=COM1=" + pty.DevicePath().toStdString()});
+    if (pty.Read(8, std::chrono::seconds(10)).size() != 8)
       throw std::runtime_error("the panel sent no start-up frame");
     std::this_thread::sleep_for(std::chrono::milliseconds(options.quick ? 300 : 1000));
 
