@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ChildProcess.h"
+#include "CloseRequest.h"
 
 StartWatch::StartWatch(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
   if (!m_display) throw std::runtime_error("cannot connect to the X server " + display);
@@ -60,14 +61,6 @@ StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farE
 }
 
 void StartWatch::RequestClose(Window window) {
-  Display* x = m_display.get();
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, window, False, NoEventMask, &event);
-  XFlush(x);
+  SendCloseRequest(m_display.get(), window);
+  XFlush(m_display.get());
 }

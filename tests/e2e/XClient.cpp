@@ -1,5 +1,7 @@
 #include "XClient.h"
 
+#include "CloseRequest.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,14 +140,7 @@ QImage XClient::Grab(XWindowId drawable, const QRect& area) {
 bool XClient::RequestClose(XWindowId window) {
   if (!m_display) return false;
   g_lastError = 0;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(m_display, window, False, NoEventMask, &event);
+  SendCloseRequest(m_display, window);
   XSync(m_display, False);
   return g_lastError == 0;
 }
