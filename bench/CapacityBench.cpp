@@ -1,6 +1,5 @@
 // Frame capacity: SendFrame as fast as it goes against a far end that reads everything, beside
 // a bare loop of an 8-byte write and tcdrain on the same pseudo-terminal, runs interleaved.
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "InProcessPanel.h"
+#include "RawLine.h"
 #include "Report.h"
 #include "Stats.h"
 #include "Unit1.h"
@@ -67,16 +67,10 @@ double Rate(const std::function<void()>& send, std::chrono::milliseconds length,
   return static_cast<double>(frames) / std::chrono::duration<double>(now - t0).count();
 }
 
-// The same device opened a second time, set up as the panel sets it up: raw, 9600 8N1.
+// The same device opened a second time, set up as the panel sets it up.
 int OpenBare(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenRawLine(device.c_str());
   if (fd < 0) throw std::runtime_error("cannot open " + device);
-  termios line{};
-  ::tcgetattr(fd, &line);
-  ::cfmakeraw(&line);
-  ::cfsetspeed(&line, B9600);
-  line.c_cflag |= CLOCAL | CREAD;
-  ::tcsetattr(fd, TCSANOW, &line);
   return fd;
 }
 }  // namespace

@@ -5,12 +5,13 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "RawLine.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -18,14 +19,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DEVICE [--text]\n", argv[0]);
     return 2;
   }
-  const int fd = ::open(argv[1], O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = OpenRawLine(argv[1]);
   if (fd < 0) return 1;
-  termios line{};
-  ::tcgetattr(fd, &line);
-  ::cfmakeraw(&line);
-  ::cfsetspeed(&line, B9600);
-  line.c_cflag |= CLOCAL | CREAD;
-  ::tcsetattr(fd, TCSANOW, &line);
   const char frame[8] = {};
   if (::write(fd, frame, sizeof frame) != sizeof frame) return 1;
   ::tcdrain(fd);
