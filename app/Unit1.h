@@ -91,10 +91,10 @@ private:
   };
 
   void ConnectHandlers();
-  void DirectionPressed(TDirection& direction, Qt::MouseButton button,
-                        Qt::KeyboardModifiers shift, QPoint pos);
-  void DirectionReleased(TDirection& direction, Qt::MouseButton button,
-                         Qt::KeyboardModifiers shift, QPoint pos);
+  void DirectionPressed(TDirection& direction, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                        QPoint pos);
+  void DirectionReleased(TDirection& direction, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                         QPoint pos);
   void HoldEnded(TDirection& direction);
   void SettleEndedHolds();
   void RunDirectionHandler(const std::function<void()>& handler);

@@ -25,8 +25,7 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TInfo
   // The scroll area and its content have no background role of their own, so they show this.
   // Texts on it keep the window-text colour, which Qt would otherwise take as button text.
   setBackgroundRole(QPalette::Button);
-  for (QLabel* label : {Label1, Label2})
-    label->setForegroundRole(QPalette::WindowText);
+  for (QLabel* label : {Label1, Label2}) label->setForegroundRole(QPalette::WindowText);
   ApplyDesignFonts(this);
   // The labels take the size of their texts in their final fonts.
   Label1->adjustSize();

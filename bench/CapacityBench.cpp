@@ -81,7 +81,8 @@ int main(int argc, char** argv) try {
   const int bare = OpenBare(panel.Pty().DevicePath().toStdString());
   const char zeros[8] = {};
   const auto bareSend = [bare, &zeros] {
-    if (::write(bare, zeros, sizeof zeros) != sizeof zeros) throw std::runtime_error("write failed");
+    if (::write(bare, zeros, sizeof zeros) != sizeof zeros)
+      throw std::runtime_error("write failed");
     ::tcdrain(bare);
   };
   FarEndReader reader(panel.Pty().FarEnd());

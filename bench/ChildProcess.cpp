@@ -20,7 +20,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overr
     const std::string current = *entry;
     const std::string name = current.substr(0, current.find('='));
     bool replaced = false;
-    for (const std::string& o : overrides) replaced |= o.compare(0, name.size() + 1, name + "=") == 0;
+    for (const std::string& o : overrides)
+      replaced |= o.compare(0, name.size() + 1, name + "=") == 0;
     if (!replaced) merged.push_back(current);
   }
   return merged;
@@ -42,9 +43,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_init(&actions);
   // Duplicating a descriptor onto itself clears its close-on-exec flag in the child.
   if (fdToPass >= 0) posix_spawn_file_actions_adddup2(&actions, fdToPass, fdToPass);
-  const int failed =
-      posix_spawn(&m_pid, args.front().c_str(), &actions, nullptr, Pointers(args).data(),
-                  Pointers(env).data());
+  const int failed = posix_spawn(&m_pid, args.front().c_str(), &actions, nullptr,
+                                 Pointers(args).data(), Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed) {
     m_pid = -1;

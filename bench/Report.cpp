@@ -11,10 +11,14 @@ BenchOptions ParseOptions(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error(std::string(argv[i]) + " needs a value");
       return std::string(argv[++i]);
     };
-    if (std::strcmp(argv[i], "--quick") == 0) options.quick = true;
-    else if (std::strcmp(argv[i], "--program") == 0) options.program = value();
-    else if (std::strcmp(argv[i], "--reference") == 0) options.reference = value();
-    else throw std::runtime_error(std::string("unknown argument ") + argv[i]);
+    if (std::strcmp(argv[i], "--quick") == 0)
+      options.quick = true;
+    else if (std::strcmp(argv[i], "--program") == 0)
+      options.program = value();
+    else if (std::strcmp(argv[i], "--reference") == 0)
+      options.reference = value();
+    else
+      throw std::runtime_error(std::string("unknown argument ") + argv[i]);
   }
   return options;
 }
@@ -22,6 +26,8 @@ BenchOptions ParseOptions(int argc, char** argv) {
 void PrintRow(const std::string& what, const std::string& goal, const std::string& measured,
               std::optional<bool> met) {
   std::printf("| %s | %s | %s | %s |\n", what.c_str(), goal.c_str(), measured.c_str(),
-              !met ? "—" : *met ? "met" : "MISSED");
+              !met   ? "—"
+              : *met ? "met"
+                     : "MISSED");
   std::fflush(stdout);
 }

@@ -5,9 +5,9 @@
 
 // What every benchmark takes on its command line.
 struct BenchOptions {
-  bool quick = false;        // few repetitions, only to show that the benchmark works
-  std::string program;       // the panel's binary, for the benchmarks that start it
-  std::string reference;     // the minimal Qt program, for the start-up comparison
+  bool quick = false;     // few repetitions, only to show that the benchmark works
+  std::string program;    // the panel's binary, for the benchmarks that start it
+  std::string reference;  // the minimal Qt program, for the start-up comparison
 };
 
 BenchOptions ParseOptions(int argc, char** argv);

@@ -105,8 +105,8 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
   Window child = 0;
   XTranslateCoordinates(x, started.window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // painted and settled
-  Xdotool(display, {"mousemove", "--sync", std::to_string(left + KoniecX),
-                    std::to_string(top + KoniecY)});
+  Xdotool(display,
+          {"mousemove", "--sync", std::to_string(left + KoniecX), std::to_string(top + KoniecY)});
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   PortReopener reopener(device);

@@ -34,9 +34,8 @@ StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farE
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
   while (!frameAt || !mappedAt) {
     if (Clock::now() > deadline) throw std::runtime_error("start-up timed out");
-    pollfd fds[3] = {{farEnd, POLLIN, 0},
-                     {ConnectionNumber(x), POLLIN, 0},
-                     {child.ExitDescriptor(), POLLIN, 0}};
+    pollfd fds[3] = {
+        {farEnd, POLLIN, 0}, {ConnectionNumber(x), POLLIN, 0}, {child.ExitDescriptor(), POLLIN, 0}};
     ::poll(fds, 3, 1000);
     if (fds[0].revents & POLLIN) {
       const ssize_t r = ::read(farEnd, frame + got, sizeof frame - got);

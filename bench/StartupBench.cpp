@@ -30,8 +30,10 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptio
   const std::string device = pty.DevicePath().toStdString();
   std::vector<std::string> argv{variant == Panel ? options.program : options.reference};
   std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
-  if (variant == Panel) env.push_back("KAMERA_PORTS=COM1=" + device);
-  else argv.push_back(device);
+  if (variant == Panel)
+    env.push_back("KAMERA_PORTS=COM1=" + device);
+  else
+    argv.push_back(device);
   if (variant == MinimalWithText) argv.push_back("--text");
 
   watch.Forget();
@@ -41,7 +43,9 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptio
   watch.RequestClose(started.window);
   const auto exit = child.Wait(std::chrono::seconds(10));
   if (!exit) throw std::runtime_error(argv.front() + " did not end when its window was closed");
-  const auto ms = [t0](auto t) { return std::chrono::duration<double, std::milli>(t - t0).count(); };
+  const auto ms = [t0](auto t) {
+    return std::chrono::duration<double, std::milli>(t - t0).count();
+  };
   return {ms(started.frameAt), ms(started.mappedAt),
           static_cast<double>(exit->usage.ru_maxrss) / 1024};
 }

@@ -87,9 +87,8 @@ int main(int argc, char** argv) try {
       throw std::runtime_error("the panel sent no start-up frame");
     std::this_thread::sleep_for(std::chrono::milliseconds(options.quick ? 300 : 1000));
 
-    const Phase idle = Measure(panel.Pid(), length, [](Clock::time_point end) {
-      std::this_thread::sleep_until(end);
-    });
+    const Phase idle = Measure(panel.Pid(), length,
+                               [](Clock::time_point end) { std::this_thread::sleep_until(end); });
     const Phase busy = Measure(panel.Pid(), length, [&](Clock::time_point end) {
       timespec next{};
       clock_gettime(CLOCK_MONOTONIC, &next);
@@ -111,19 +110,19 @@ int main(int argc, char** argv) try {
     busyStat.push_back(busy.statPercent);
     busySched.push_back(busy.schedPercent);
   }
-  const std::string over = "; " + std::to_string(runs) + " run(s) of " +
-                           std::to_string(length.count() / 1000) + " s";
+  const std::string over =
+      "; " + std::to_string(runs) + " run(s) of " + std::to_string(length.count() / 1000) + " s";
   const Summary i = Summarise(idleStat), b = Summarise(busyStat);
   PrintRow("Waiting cost: idle, port open", "≤ 0.1 % of one core",
-           Format(i, 2) + " % (utime+stime), " + Format(Summarise(idleSched), 3) +
-               " % (run time)" + over,
+           Format(i, 2) + " % (utime+stime), " + Format(Summarise(idleSched), 3) + " % (run time)" +
+               over,
            i.median <= 0.1);
   char accepted[96];
   std::snprintf(accepted, sizeof accepted, "; %zu of %zu bytes taken by the device", taken,
                 offered);
   PrintRow("Waiting cost: a byte a millisecond arriving, unread", "≤ 1 % of one core",
-           Format(b, 2) + " % (utime+stime), " + Format(Summarise(busySched), 3) +
-               " % (run time)" + over + accepted,
+           Format(b, 2) + " % (utime+stime), " + Format(Summarise(busySched), 3) + " % (run time)" +
+               over + accepted,
            b.median <= 1);
   return 0;
 } catch (const std::exception& e) {

@@ -23,12 +23,13 @@ private:
   QPainter& m_painter;
 };
 
-bool NoShiftCtrlAlt(const QKeyEvent* key)
-{
+bool NoShiftCtrlAlt(const QKeyEvent* key) {
   return !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
 }
 
-bool IsEnterKey(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool IsEnterKey(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -41,8 +42,8 @@ public:
   // painter back as it was, also when a drawing step throws.
   class Attachment {
   public:
-    Attachment(Canvas& canvas, QPainter& painter, const QFont& font) : m_canvas(canvas), m_state(painter)
-    {
+    Attachment(Canvas& canvas, QPainter& painter, const QFont& font)
+        : m_canvas(canvas), m_state(painter) {
       painter.setFont(font);
       m_canvas.m_painter = &painter;
     }
@@ -55,13 +56,14 @@ public:
     PainterState m_state;
   };
 
-  [[nodiscard]] Attachment Attach(QPainter& painter, const QFont& font) { return {*this, painter, font}; }
+  [[nodiscard]] Attachment Attach(QPainter& painter, const QFont& font) {
+    return {*this, painter, font};
+  }
 
   void FillRect(QRect rect, TColor color) { Fill(rect, ColorToRGB(color)); }
 
   // A 1-pixel edge along the inside of the rectangle, the inside left as it is.
-  void FrameRect(QRect rect, TColor color)
-  {
+  void FrameRect(QRect rect, TColor color) {
     const QColor rgb = ColorToRGB(color);
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
@@ -71,8 +73,7 @@ public:
     VLine(right - 1, rect.top(), bottom, rgb);
   }
 
-  void Rectangle(QRect rect, TColor pen, TColor brush)
-  {
+  void Rectangle(QRect rect, TColor pen, TColor brush) {
     FillRect(rect, brush);
     FrameRect(rect, pen);
   }
@@ -80,8 +81,7 @@ public:
   // The standard raised push-button frame, 2 pixels on every side (outer ring highlight over dark
   // shadow, inner ring 3D light over shadow, the order of qDrawWinShades); the inactive form takes
   // the disabled colours. Returns the rectangle inside it.
-  QRect PushButtonFrame(QRect rect, bool inactive)
-  {
+  QRect PushButtonFrame(QRect rect, bool inactive) {
     const QPalette::ColorGroup group = inactive ? QPalette::Disabled : QPalette::Active;
     const int l = rect.left();
     const int t = rect.top();
@@ -103,16 +103,14 @@ public:
   }
 
   // Width and height of the text as it stands, an "&" counted as a character.
-  QSize TextExtent(const QString& text) const
-  {
+  QSize TextExtent(const QString& text) const {
     const QFontMetrics metrics(Painter().font());
     return {metrics.horizontalAdvance(text), metrics.height()};
   }
 
   // One line centred in the rectangle and cut off at its edges (drawText clips to the rectangle
   // unless told not to); "&" underlines the next character.
-  void CaptionText(QRect rect, const QString& text, TColor color)
-  {
+  void CaptionText(QRect rect, const QString& text, TColor color) {
     QPainter& painter = Painter();
     const PainterState state(painter);
     painter.setPen(ColorToRGB(color));
@@ -121,8 +119,7 @@ public:
 
   // The text embossed as the window system shows disabled text: highlight one pixel right and down,
   // shadow on top; drawn as it stands, not cut off.
-  void EmbossedText(QPoint topLeft, const QString& text)
-  {
+  void EmbossedText(QPoint topLeft, const QString& text) {
     QPainter& painter = Painter();
     const PainterState state(painter);
     const QRect box(topLeft, TextExtent(text));
@@ -135,8 +132,7 @@ public:
 
   // The dotted focus rectangle: every other pixel of its edge inverted, so that drawing it twice
   // leaves nothing.
-  void FocusRect(QRect rect)
-  {
+  void FocusRect(QRect rect) {
     if (rect.isEmpty()) return;
     const int l = rect.left();
     const int t = rect.top();
@@ -163,24 +159,26 @@ public:
   }
 
 private:
-  QPainter& Painter() const
-  {
+  QPainter& Painter() const {
     Q_ASSERT(m_painter);
     return *m_painter;
   }
 
-  void Fill(QRect rect, const QColor& color)
-  {
+  void Fill(QRect rect, const QColor& color) {
     if (!rect.isEmpty()) Painter().fillRect(rect, color);
   }
-  void HLine(int left, int right, int y, const QColor& color) { Fill(QRect(left, y, right - left, 1), color); }
-  void VLine(int x, int top, int bottom, const QColor& color) { Fill(QRect(x, top, 1, bottom - top), color); }
+  void HLine(int left, int right, int y, const QColor& color) {
+    Fill(QRect(left, y, right - left, 1), color);
+  }
+  void VLine(int x, int top, int bottom, const QColor& color) {
+    Fill(QRect(x, top, 1, bottom - top), color);
+  }
 
   QPainter* m_painter = nullptr;
 };
 
-TColorButton::TColorButton(QWidget* parent) : QPushButton(parent), DrawCanvas(std::make_unique<Canvas>())
-{
+TColorButton::TColorButton(QWidget* parent)
+    : QPushButton(parent), DrawCanvas(std::make_unique<Canvas>()) {
   resize(75, 25);
   // Tab gives the focus through the policy; a left press takes it in mousePressEvent, so that the
   // right and middle buttons leave the focus where it is, as on a native push button.
@@ -194,34 +192,27 @@ TColorButton::TColorButton(QWidget* parent) : QPushButton(parent), DrawCanvas(st
   WatchWindowKeys();
 }
 
-TColorButton::~TColorButton()
-{
-  disconnect(m_focusWatch);
-}
+TColorButton::~TColorButton() { disconnect(m_focusWatch); }
 
-void TColorButton::SetBackColor(TColor color)
-{
+void TColorButton::SetBackColor(TColor color) {
   if (color == m_backColor) return;
   m_backColor = color;
   update();
 }
 
-void TColorButton::SetForeColor(TColor color)
-{
+void TColorButton::SetForeColor(TColor color) {
   if (color == m_foreColor) return;
   m_foreColor = color;
   update();
 }
 
-void TColorButton::SetHoverColor(TColor color)
-{
+void TColorButton::SetHoverColor(TColor color) {
   if (color == m_hoverColor) return;
   m_hoverColor = color;
   update();
 }
 
-void TColorButton::SetActiveLook(bool active)
-{
+void TColorButton::SetActiveLook(bool active) {
   if (active == m_activeLook) return;
   m_activeLook = active;
   update();
@@ -229,8 +220,7 @@ void TColorButton::SetActiveLook(bool active)
 
 // The window's active push button is the focused one when a push button has the focus, otherwise
 // the Default one. Focus moving in other windows leaves this window's choice as it is.
-void TColorButton::FocusChanged(QWidget* now)
-{
+void TColorButton::FocusChanged(QWidget* now) {
   if (!now || now->window() != window()) return;
   if (auto* button = qobject_cast<QPushButton*>(now)) {
     SetActiveLook(button == this);
@@ -241,8 +231,7 @@ void TColorButton::FocusChanged(QWidget* now)
 
 // The face takes the hover colour between an enter and the next leave. A leave with no enter before
 // it (or a second one) restores nothing: there is no face colour saved to go back to.
-void TColorButton::HoverEnter()
-{
+void TColorButton::HoverEnter() {
   if (m_hovered) return;
   m_hovered = true;
   SavedBackColor = m_backColor;
@@ -250,23 +239,20 @@ void TColorButton::HoverEnter()
   update();
 }
 
-void TColorButton::HoverLeave()
-{
+void TColorButton::HoverLeave() {
   if (!m_hovered) return;
   m_hovered = false;
   SetBackColor(SavedBackColor);
   update();
 }
 
-bool TColorButton::CanTakeFocus() const
-{
+bool TColorButton::CanTakeFocus() const {
   return isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus);
 }
 
 // Enter for a Default button and Escape for a Cancel one reach the window when the focused widget
 // leaves them unused, so the button watches the keys of the window it is on.
-void TColorButton::WatchWindowKeys()
-{
+void TColorButton::WatchWindowKeys() {
   QWidget* now = window();
   if (now == m_watchedWindow) return;
   if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
@@ -274,14 +260,14 @@ void TColorButton::WatchWindowKeys()
   if (m_watchedWindow) m_watchedWindow->installEventFilter(this);
 }
 
-bool TColorButton::eventFilter(QObject* watched, QEvent* event)
-{
+bool TColorButton::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_watchedWindow && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (NoShiftCtrlAlt(key) && CanTakeFocus()) {
-      // A focused push button is the active one itself; Qt's own push buttons decide for themselves.
-      const bool defaultClick =
-          IsEnterKey(key) && isDefault() && !qobject_cast<QPushButton*>(QApplication::focusWidget());
+      // A focused push button is the active one itself; Qt's own push buttons decide for
+      // themselves.
+      const bool defaultClick = IsEnterKey(key) && isDefault() &&
+                                !qobject_cast<QPushButton*>(QApplication::focusWidget());
       const bool cancelClick = key->key() == Qt::Key_Escape && m_cancel;
       if (defaultClick || cancelClick) {
         key->accept();
@@ -293,27 +279,18 @@ bool TColorButton::eventFilter(QObject* watched, QEvent* event)
   return QPushButton::eventFilter(watched, event);
 }
 
-bool TColorButton::event(QEvent* event)
-{
+bool TColorButton::event(QEvent* event) {
   switch (event->type()) {
-    case QEvent::Enter:
-      HoverEnter();
-      break;
-    case QEvent::Leave:
-      HoverLeave();
-      break;
+    case QEvent::Enter: HoverEnter(); break;
+    case QEvent::Leave: HoverLeave(); break;
     case QEvent::ParentChange:
-    case QEvent::Show:
-      WatchWindowKeys();
-      break;
-    default:
-      break;
+    case QEvent::Show: WatchWindowKeys(); break;
+    default: break;
   }
   return QPushButton::event(event);
 }
 
-void TColorButton::keyPressEvent(QKeyEvent* event)
-{
+void TColorButton::keyPressEvent(QKeyEvent* event) {
   if (IsEnterKey(event) && NoShiftCtrlAlt(event)) {
     click();
     return;
@@ -321,17 +298,13 @@ void TColorButton::keyPressEvent(QKeyEvent* event)
   QPushButton::keyPressEvent(event);
 }
 
-bool TColorButton::hitButton(const QPoint& pos) const
-{
-  return rect().contains(pos);
-}
+bool TColorButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
 // The base paints the pressed or released look at once, before it reports the press or the
 // click; that paint is left to the event loop instead, so that what the handlers send goes out
 // first. Painting is back on by the time the press or release is reported.
 template <typename BaseHandler>
-void TColorButton::WithoutImmediatePaint(BaseHandler handler)
-{
+void TColorButton::WithoutImmediatePaint(BaseHandler handler) {
   const QPointer<TColorButton> alive(this);
   setUpdatesEnabled(false);
   m_paintDeferred = true;
@@ -339,15 +312,13 @@ void TColorButton::WithoutImmediatePaint(BaseHandler handler)
   if (alive) ResumePaint();
 }
 
-void TColorButton::ResumePaint()
-{
+void TColorButton::ResumePaint() {
   if (!m_paintDeferred) return;
   m_paintDeferred = false;
   setUpdatesEnabled(true);  // schedules the paint that was left out
 }
 
-void TColorButton::mousePressEvent(QMouseEvent* event)
-{
+void TColorButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
     WithoutImmediatePaint([&] { QPushButton::mousePressEvent(event); });
@@ -357,8 +328,7 @@ void TColorButton::mousePressEvent(QMouseEvent* event)
   emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 
-void TColorButton::mouseReleaseEvent(QMouseEvent* event)
-{
+void TColorButton::mouseReleaseEvent(QMouseEvent* event) {
   const QPointer<TColorButton> alive(this);
   if (event->button() == Qt::LeftButton)
     WithoutImmediatePaint([&] { QPushButton::mouseReleaseEvent(event); });
@@ -369,16 +339,14 @@ void TColorButton::mouseReleaseEvent(QMouseEvent* event)
 
 // The second press of a double click is only reported: it neither presses the button nor leads to a
 // click, and so its release gives no click either.
-void TColorButton::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void TColorButton::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
   emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 
 // Qt holds back enter and leave from the widget holding the mouse grab until the buttons are
 // released; the face follows the pointer in and out meanwhile all the same.
-void TColorButton::mouseMoveEvent(QMouseEvent* event)
-{
+void TColorButton::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() != Qt::NoButton) {
     if (rect().contains(event->position().toPoint())) {
       HoverEnter();
@@ -389,15 +357,13 @@ void TColorButton::mouseMoveEvent(QMouseEvent* event)
   QPushButton::mouseMoveEvent(event);
 }
 
-void TColorButton::paintEvent(QPaintEvent*)
-{
+void TColorButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const auto attachment = DrawCanvas->Attach(painter, font());
   RenderButton(rect(), isDown(), hasFocus(), !isEnabled());
 }
 
-void TColorButton::RenderButton(QRect rect, bool pressed, bool focused, bool disabled)
-{
+void TColorButton::RenderButton(QRect rect, bool pressed, bool focused, bool disabled) {
   Canvas& canvas = *DrawCanvas;
   const QRect item = rect;
 
@@ -424,7 +390,8 @@ void TColorButton::RenderButton(QRect rect, bool pressed, bool focused, bool dis
     canvas.CaptionText(rect, text(), m_foreColor);
   } else {
     const QSize extent = canvas.TextExtent(text());
-    canvas.EmbossedText(QPoint((rect.width() - extent.width()) / 2, (rect.height() - extent.height()) / 2), text());
+    canvas.EmbossedText(
+        QPoint((rect.width() - extent.width()) / 2, (rect.height() - extent.height()) / 2), text());
   }
 
   // Focus rectangle, where the pressed shift does not reach

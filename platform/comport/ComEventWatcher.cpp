@@ -44,7 +44,8 @@ TComEventWatcher::TComEventWatcher(int deviceFd, TComEvents events, Deliver deli
   m_notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_notifyFd < 0) fail(errno);
   m_notifier = std::make_unique<QSocketNotifier>(m_notifyFd, QSocketNotifier::Read);
-  QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { Delivered(); });
+  QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                   [this] { Delivered(); });
   epoll_event wake{};
   wake.events = EPOLLIN;
   wake.data.fd = m_wakeFd;

@@ -63,11 +63,9 @@ public:
 
   QString text(QAccessible::Text t) const override {
     const auto* led = static_cast<const TComLed*>(widget());
-    if (t == QAccessible::Value)
-      return StateText(led->State());
+    if (t == QAccessible::Value) return StateText(led->State());
     const QString text = QAccessibleWidget::text(t);
-    if (t == QAccessible::Name && text.isEmpty())
-      return TComLed::tr("Lamp");
+    if (t == QAccessible::Name && text.isEmpty()) return TComLed::tr("Lamp");
     return text;
   }
 };
@@ -91,8 +89,7 @@ TComLed::TComLed(QWidget* parent) : QWidget(parent) {
 }
 
 void TComLed::SetState(TLedState state) {
-  if (state == m_state)
-    return;
+  if (state == m_state) return;
   m_state = state;
   update();
   QAccessibleValueChangeEvent event(this, StateText(state));
@@ -100,8 +97,7 @@ void TComLed::SetState(TLedState state) {
 }
 
 void TComLed::SetKind(TLedKind kind) {
-  if (kind == m_kind)
-    return;
+  if (kind == m_kind) return;
   m_kind = kind;
   update();
 }

@@ -102,7 +102,8 @@ void TComPort::Close() {
 
 int TComPort::WriteStr(std::string_view data) {
   if (data.empty()) return 0;
-  if (!m_device) throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
+  if (!m_device)
+    throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
   return m_device->Write(data, m_timeouts);
 }
 
@@ -124,7 +125,7 @@ void TComPort::SettingChanged() {
 }
 
 TLineSettings TComPort::CurrentLineSettings() const {
-  return {m_baudRate, m_customBaudRate, m_dataBits, m_stopBits,
+  return {m_baudRate, m_customBaudRate, m_dataBits,    m_stopBits,
           m_parity,   m_flowControl,    m_discardNull, m_eventChar};
 }
 

@@ -62,7 +62,8 @@ TComPortDevice::~TComPortDevice() {
 
 void TComPortDevice::ApplyBuffer(const TComBuffer& buffer) {
   // Linux sizes its queues itself; only nonsense is refused.
-  if (buffer.InputSize <= 0 || buffer.OutputSize <= 0) throw EComPort(CError_SetupComFailed, EINVAL);
+  if (buffer.InputSize <= 0 || buffer.OutputSize <= 0)
+    throw EComPort(CError_SetupComFailed, EINVAL);
 }
 
 void TComPortDevice::ApplyLineSettings(const TLineSettings& settings) {
@@ -155,7 +156,8 @@ int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
     if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) throw EComPort(CError_WriteFailed, EIO);
   }
 
-  // Done when the device's queue is empty; between looks, sleep about the line time of what is left.
+  // Done when the device's queue is empty; between looks, sleep about the line time of what is
+  // left.
   for (;;) {
     int queued = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0) throw EComPort(CError_WriteFailed, errno);
@@ -163,9 +165,11 @@ int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
     if (bounded && Clock::now() >= deadline) throw timedOut();
     auto lineTime = std::chrono::microseconds(1'000'000LL * queued * m_bitsPerCharacter /
                                               std::max(m_bitsPerSecond, 1));
-    lineTime = std::clamp(lineTime, std::chrono::microseconds(100), std::chrono::microseconds(50'000));
+    lineTime =
+        std::clamp(lineTime, std::chrono::microseconds(100), std::chrono::microseconds(50'000));
     if (bounded)
-      lineTime = std::min(lineTime, std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()));
+      lineTime =
+          std::min(lineTime, std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()));
     std::this_thread::sleep_for(lineTime);
   }
 }

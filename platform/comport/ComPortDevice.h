@@ -30,9 +30,9 @@ public:
   explicit TComPortDevice(const std::string& path);
   ~TComPortDevice();  // stops the watcher before the device is released
 
-  void ApplyBuffer(const TComBuffer& buffer);                 // code 9
-  void ApplyLineSettings(const TLineSettings& settings);      // code 7
-  void ApplyTimeouts(const TComTimeouts& timeouts);           // code 8
+  void ApplyBuffer(const TComBuffer& buffer);             // code 9
+  void ApplyLineSettings(const TLineSettings& settings);  // code 7
+  void ApplyTimeouts(const TComTimeouts& timeouts);       // code 8
   // Starts the watcher when there are events to watch; deliver runs on the calling thread.
   void SetEvents(TComEvents events, TComEventWatcher::Deliver deliver);
 

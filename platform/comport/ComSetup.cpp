@@ -21,19 +21,29 @@ struct TChoice {
 };
 
 constexpr std::array BaudRateChoices{
-    TChoice<TBaudRate>{"Custom", TBaudRate::brCustom}, TChoice<TBaudRate>{"110", TBaudRate::br110},
-    TChoice<TBaudRate>{"300", TBaudRate::br300},       TChoice<TBaudRate>{"600", TBaudRate::br600},
-    TChoice<TBaudRate>{"1200", TBaudRate::br1200},     TChoice<TBaudRate>{"2400", TBaudRate::br2400},
-    TChoice<TBaudRate>{"4800", TBaudRate::br4800},     TChoice<TBaudRate>{"9600", TBaudRate::br9600},
-    TChoice<TBaudRate>{"14400", TBaudRate::br14400},   TChoice<TBaudRate>{"19200", TBaudRate::br19200},
-    TChoice<TBaudRate>{"38400", TBaudRate::br38400},   TChoice<TBaudRate>{"56000", TBaudRate::br56000},
-    TChoice<TBaudRate>{"57600", TBaudRate::br57600},   TChoice<TBaudRate>{"115200", TBaudRate::br115200},
-    TChoice<TBaudRate>{"128000", TBaudRate::br128000}, TChoice<TBaudRate>{"256000", TBaudRate::br256000},
+    TChoice<TBaudRate>{"Custom", TBaudRate::brCustom},
+    TChoice<TBaudRate>{"110", TBaudRate::br110},
+    TChoice<TBaudRate>{"300", TBaudRate::br300},
+    TChoice<TBaudRate>{"600", TBaudRate::br600},
+    TChoice<TBaudRate>{"1200", TBaudRate::br1200},
+    TChoice<TBaudRate>{"2400", TBaudRate::br2400},
+    TChoice<TBaudRate>{"4800", TBaudRate::br4800},
+    TChoice<TBaudRate>{"9600", TBaudRate::br9600},
+    TChoice<TBaudRate>{"14400", TBaudRate::br14400},
+    TChoice<TBaudRate>{"19200", TBaudRate::br19200},
+    TChoice<TBaudRate>{"38400", TBaudRate::br38400},
+    TChoice<TBaudRate>{"56000", TBaudRate::br56000},
+    TChoice<TBaudRate>{"57600", TBaudRate::br57600},
+    TChoice<TBaudRate>{"115200", TBaudRate::br115200},
+    TChoice<TBaudRate>{"128000", TBaudRate::br128000},
+    TChoice<TBaudRate>{"256000", TBaudRate::br256000},
 };
 
 constexpr std::array DataBitsChoices{
-    TChoice<TDataBits>{"5", TDataBits::dbFive}, TChoice<TDataBits>{"6", TDataBits::dbSix},
-    TChoice<TDataBits>{"7", TDataBits::dbSeven}, TChoice<TDataBits>{"8", TDataBits::dbEight},
+    TChoice<TDataBits>{"5", TDataBits::dbFive},
+    TChoice<TDataBits>{"6", TDataBits::dbSix},
+    TChoice<TDataBits>{"7", TDataBits::dbSeven},
+    TChoice<TDataBits>{"8", TDataBits::dbEight},
 };
 
 constexpr std::array StopBitsChoices{
@@ -43,8 +53,10 @@ constexpr std::array StopBitsChoices{
 };
 
 constexpr std::array ParityChoices{
-    TChoice<TParityBits>{"None", TParityBits::prNone}, TChoice<TParityBits>{"Odd", TParityBits::prOdd},
-    TChoice<TParityBits>{"Even", TParityBits::prEven}, TChoice<TParityBits>{"Mark", TParityBits::prMark},
+    TChoice<TParityBits>{"None", TParityBits::prNone},
+    TChoice<TParityBits>{"Odd", TParityBits::prOdd},
+    TChoice<TParityBits>{"Even", TParityBits::prEven},
+    TChoice<TParityBits>{"Mark", TParityBits::prMark},
     TChoice<TParityBits>{"Space", TParityBits::prSpace},
 };
 
@@ -69,34 +81,31 @@ struct TFlowPreset {
 
 // "Custom" stands for any other combination and sets nothing.
 constexpr std::array FlowControlChoices{
-    TChoice<std::optional<TFlowPreset>>{"Hardware",
-                                        TFlowPreset{TRTSFlowControl::rtsHandshake, true, false, false}},
-    TChoice<std::optional<TFlowPreset>>{"Software",
-                                        TFlowPreset{TRTSFlowControl::rtsDisable, false, true, true}},
-    TChoice<std::optional<TFlowPreset>>{"None",
-                                        TFlowPreset{TRTSFlowControl::rtsDisable, false, false, false}},
+    TChoice<std::optional<TFlowPreset>>{
+        "Hardware", TFlowPreset{TRTSFlowControl::rtsHandshake, true, false, false}},
+    TChoice<std::optional<TFlowPreset>>{
+        "Software", TFlowPreset{TRTSFlowControl::rtsDisable, false, true, true}},
+    TChoice<std::optional<TFlowPreset>>{
+        "None", TFlowPreset{TRTSFlowControl::rtsDisable, false, false, false}},
     TChoice<std::optional<TFlowPreset>>{"Custom", std::nullopt},
 };
 
 template <typename Choices>
 void AddChoices(QComboBox* list, const Choices& choices) {
-  for (const auto& choice : choices)
-    list->addItem(QString::fromLatin1(choice.Text));
+  for (const auto& choice : choices) list->addItem(QString::fromLatin1(choice.Text));
 }
 
 template <typename Choices, typename T>
 int IndexOf(const Choices& choices, const T& value) {
   for (std::size_t i = 0; i < choices.size(); ++i)
-    if (choices[i].Value == value)
-      return static_cast<int>(i);
+    if (choices[i].Value == value) return static_cast<int>(i);
   return -1;
 }
 
 int FlowControlIndex(const TComFlowControl& flow) {
   for (std::size_t i = 0; i < FlowControlChoices.size(); ++i) {
     const auto& preset = FlowControlChoices[i].Value;
-    if (!preset || preset->Matches(flow))
-      return static_cast<int>(i);
+    if (!preset || preset->Matches(flow)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -160,30 +169,25 @@ void TComSetupFrm::Apply() {
   AsOneChange(m_port, [this] {
     // A port that is not listed shows no choice and keeps its name.
     const int port = m_ui->PortCombo->currentIndex();
-    if (port >= 0 && m_ui->PortCombo->itemText(port).compare(m_port.Port(), Qt::CaseInsensitive) != 0)
+    if (port >= 0 &&
+        m_ui->PortCombo->itemText(port).compare(m_port.Port(), Qt::CaseInsensitive) != 0)
       m_port.SetPort(m_ui->PortCombo->itemText(port));  // an open port switches device here
 
     const TBaudRate rate = BaudRateChoices[m_ui->BaudRateCombo->currentIndex()].Value;
-    if (rate != m_port.BaudRate())
-      m_port.SetBaudRate(rate);
+    if (rate != m_port.BaudRate()) m_port.SetBaudRate(rate);
     const TDataBits dataBits = DataBitsChoices[m_ui->DataBitsCombo->currentIndex()].Value;
-    if (dataBits != m_port.DataBits())
-      m_port.SetDataBits(dataBits);
+    if (dataBits != m_port.DataBits()) m_port.SetDataBits(dataBits);
     const TStopBits stopBits = StopBitsChoices[m_ui->StopBitsCombo->currentIndex()].Value;
-    if (stopBits != m_port.StopBits())
-      m_port.SetStopBits(stopBits);
+    if (stopBits != m_port.StopBits()) m_port.SetStopBits(stopBits);
     TComParity parity = m_port.Parity();
     parity.Bits = ParityChoices[m_ui->ParityCombo->currentIndex()].Value;
-    if (parity != m_port.Parity())
-      m_port.SetParity(parity);
+    if (parity != m_port.Parity()) m_port.SetParity(parity);
     TComFlowControl flow = m_port.FlowControl();
     if (const auto& preset = FlowControlChoices[m_ui->FlowControlCombo->currentIndex()].Value)
       preset->SetIn(flow);
-    if (flow != m_port.FlowControl())
-      m_port.SetFlowControl(flow);
+    if (flow != m_port.FlowControl()) m_port.SetFlowControl(flow);
   });
-  if (!wasOpen)
-    m_port.Open();
+  if (!wasOpen) m_port.Open();
 }
 
 void TComSetupFrm::CentreOnScreen() {
@@ -197,8 +201,7 @@ void TComSetupFrm::CentreOnScreen() {
 void TComSetupFrm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The frame's size is known only once the window exists.
-  if (!event->spontaneous())
-    CentreOnScreen();
+  if (!event->spontaneous()) CentreOnScreen();
 }
 
 void TComSetupFrm::keyPressEvent(QKeyEvent* event) {

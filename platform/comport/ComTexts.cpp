@@ -27,8 +27,8 @@ bool IsSafeLocaleName(QStringView lang) {
   if (lang.isEmpty() || lang.startsWith(u'.') || lang.contains(u"..")) return false;
   for (const QChar c : lang) {
     const char16_t u = c.unicode();
-    const bool allowed = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                         u == '_' || u == '.' || u == '@' || u == '-';
+    const bool allowed = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                         (u >= '0' && u <= '9') || u == '_' || u == '.' || u == '@' || u == '-';
     if (!allowed) return false;
   }
   return true;
@@ -42,7 +42,8 @@ QStringList CatalogueFilesFor(const QString& programDir, const QString& lang) {
   const QString language = noCodeset.section(u'_', 0, 0);
   if (!language.isEmpty() && !names.contains(language)) names << language;
   QStringList files;
-  for (const QString& name : names) files << programDir + QStringLiteral("/locale/") + name + QStringLiteral("/comport.txt");
+  for (const QString& name : names)
+    files << programDir + QStringLiteral("/locale/") + name + QStringLiteral("/comport.txt");
   return files;
 }
 

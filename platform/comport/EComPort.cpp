@@ -22,8 +22,8 @@ namespace {
 std::string MessageFor(int code, int winCode) {
   // The number is appended by code, never through a translated format, so that a catalogue
   // cannot smuggle in conversions.
-  return ComText(ComErrorText(code)).toStdString() + " (win error code: " + std::to_string(winCode) +
-         ")";
+  return ComText(ComErrorText(code)).toStdString() +
+         " (win error code: " + std::to_string(winCode) + ")";
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ bool SameLineState(const termios& wanted, const termios& got, bool compareSpeed)
   if ((wanted.c_iflag & iflags) != (got.c_iflag & iflags)) return false;
   if ((wanted.c_lflag & lflags) != (got.c_lflag & lflags)) return false;
   if ((wanted.c_oflag & OPOST) != (got.c_oflag & OPOST)) return false;
-  if (wanted.c_cc[VSTART] != got.c_cc[VSTART] || wanted.c_cc[VSTOP] != got.c_cc[VSTOP]) return false;
+  if (wanted.c_cc[VSTART] != got.c_cc[VSTART] || wanted.c_cc[VSTOP] != got.c_cc[VSTOP])
+    return false;
   return !compareSpeed ||
          (cfgetospeed(&wanted) == cfgetospeed(&got) && cfgetispeed(&wanted) == cfgetispeed(&got));
 }
@@ -151,8 +152,11 @@ int TimeoutsError(const TComTimeouts& timeouts) {
 }
 
 void SetReadTimeouts(termios& t, const TComTimeouts& timeouts) {
-  const auto deciseconds = [](int ms) { return static_cast<cc_t>(std::clamp((ms + 99) / 100, 1, 255)); };
-  if (timeouts.ReadInterval == -1 || (timeouts.ReadInterval == 0 && timeouts.ReadTotalConstant > 0)) {
+  const auto deciseconds = [](int ms) {
+    return static_cast<cc_t>(std::clamp((ms + 99) / 100, 1, 255));
+  };
+  if (timeouts.ReadInterval == -1 ||
+      (timeouts.ReadInterval == 0 && timeouts.ReadTotalConstant > 0)) {
     // Return at once with what has arrived, or wait a total time for the first character.
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = timeouts.ReadInterval == -1 ? 0 : deciseconds(timeouts.ReadTotalConstant);

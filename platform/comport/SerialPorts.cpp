@@ -23,23 +23,19 @@ bool HasDriver(const fs::path& tty) {
 // such a stub has UART type 0 (unknown). Older kernels show no type, and then the stubs are
 // the ones owned by the bare platform driver.
 bool IsRealUart(const fs::path& tty) {
-  if (!HasDriver(tty))
-    return false;
+  if (!HasDriver(tty)) return false;
   QFile type(QString::fromStdString((tty / "type").string()));
-  if (type.open(QIODevice::ReadOnly))
-    return type.readAll().trimmed() != "0";
+  if (type.open(QIODevice::ReadOnly)) return type.readAll().trimmed() != "0";
   std::error_code error;
   return fs::read_symlink(tty / "device" / "driver", error).filename() != "serial8250";
 }
 
 // "ttyS<n>" gives n, anything else -1.
 int UartNumber(const std::string& name) {
-  if (!name.starts_with("ttyS") || name.size() == 4 || name.size() > 7)
-    return -1;
+  if (!name.starts_with("ttyS") || name.size() == 4 || name.size() > 7) return -1;
   int n = 0;
   for (const char c : name.substr(4)) {
-    if (c < '0' || c > '9')
-      return -1;
+    if (c < '0' || c > '9') return -1;
     n = n * 10 + (c - '0');
   }
   return n;
@@ -54,20 +50,17 @@ QStringList TSerialPorts::List() const {
   const fs::path ttys = fs::path(m_sysRoot.toStdString()) / "class" / "tty";
   std::error_code error;
   fs::directory_iterator entries(ttys, error);
-  if (error)
-    throw EComPort(CError_RegError, error.value());
+  if (error) throw EComPort(CError_RegError, error.value());
 
   QStringList ports = MappedPortNames();
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (const int n = UartNumber(name); n >= 0) {
-      if (IsRealUart(entry.path()))
-        ports << QStringLiteral("COM%1").arg(n + 1);
+      if (IsRealUart(entry.path())) ports << QStringLiteral("COM%1").arg(n + 1);
     } else if (HasDriver(entry.path())) {
       // USB adapters and other serial drivers: listed by their device path when it is there.
       const QString device = m_devRoot + u'/' + QString::fromStdString(name);
-      if (fs::exists(device.toStdString(), error))
-        ports << device;
+      if (fs::exists(device.toStdString(), error)) ports << device;
     }
   }
   // Port names do not depend on case: of names that differ only in case the first one

@@ -14,8 +14,7 @@ TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
   setIconSize(QSize(GlyphSize, GlyphSize));
   setDefault(true);
   connect(this, &QPushButton::clicked, this, [this] {
-    if (auto* dialog = qobject_cast<QDialog*>(window()))
-      dialog->accept();
+    if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->accept();
   });
 }
 

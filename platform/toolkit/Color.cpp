@@ -19,43 +19,42 @@ struct SystemColor {
 // text on a window, WindowText; the window (the background of edit fields) is Base; caption colours
 // take the selection colours, tooltip colours the tooltip roles.
 constexpr std::array<SystemColor, 31> kSystemColors{{
-    {QPalette::Midlight},                         // 0  scroll bar
-    {QPalette::Dark},                             // 1  desktop
-    {QPalette::Highlight},                        // 2  active caption
-    {QPalette::Mid},                              // 3  inactive caption
-    {QPalette::Window},                           // 4  menu
-    {QPalette::Base},                             // 5  window
-    {QPalette::WindowText},                       // 6  window frame
-    {QPalette::WindowText},                       // 7  menu text
-    {QPalette::WindowText},                       // 8  window text
-    {QPalette::HighlightedText},                  // 9  caption text
-    {QPalette::Button},                           // 10 active border
-    {QPalette::Button},                           // 11 inactive border
-    {QPalette::Mid},                              // 12 application workspace
-    {QPalette::Highlight},                        // 13 highlight
-    {QPalette::HighlightedText},                  // 14 highlighted text
-    {QPalette::Button},                           // 15 button face
-    {QPalette::Dark},                             // 16 button shadow
-    {QPalette::Text, QPalette::Disabled},         // 17 grey text
-    {QPalette::ButtonText},                       // 18 button text
-    {QPalette::WindowText, QPalette::Disabled},   // 19 inactive caption text
-    {QPalette::Light},                            // 20 button highlight
-    {QPalette::Shadow},                           // 21 3D dark shadow
-    {QPalette::Midlight},                         // 22 3D light
-    {QPalette::ToolTipText},                      // 23 tooltip text
-    {QPalette::ToolTipBase},                      // 24 tooltip background
-    {QPalette::NoRole},                           // 25 unused by the window system
-    {QPalette::Link},                             // 26 hot-tracked item
-    {QPalette::Highlight},                        // 27 active caption gradient
-    {QPalette::Mid},                              // 28 inactive caption gradient
-    {QPalette::Highlight},                        // 29 highlighted menu item
-    {QPalette::Window},                           // 30 menu bar
+    {QPalette::Midlight},                        // 0  scroll bar
+    {QPalette::Dark},                            // 1  desktop
+    {QPalette::Highlight},                       // 2  active caption
+    {QPalette::Mid},                             // 3  inactive caption
+    {QPalette::Window},                          // 4  menu
+    {QPalette::Base},                            // 5  window
+    {QPalette::WindowText},                      // 6  window frame
+    {QPalette::WindowText},                      // 7  menu text
+    {QPalette::WindowText},                      // 8  window text
+    {QPalette::HighlightedText},                 // 9  caption text
+    {QPalette::Button},                          // 10 active border
+    {QPalette::Button},                          // 11 inactive border
+    {QPalette::Mid},                             // 12 application workspace
+    {QPalette::Highlight},                       // 13 highlight
+    {QPalette::HighlightedText},                 // 14 highlighted text
+    {QPalette::Button},                          // 15 button face
+    {QPalette::Dark},                            // 16 button shadow
+    {QPalette::Text, QPalette::Disabled},        // 17 grey text
+    {QPalette::ButtonText},                      // 18 button text
+    {QPalette::WindowText, QPalette::Disabled},  // 19 inactive caption text
+    {QPalette::Light},                           // 20 button highlight
+    {QPalette::Shadow},                          // 21 3D dark shadow
+    {QPalette::Midlight},                        // 22 3D light
+    {QPalette::ToolTipText},                     // 23 tooltip text
+    {QPalette::ToolTipBase},                     // 24 tooltip background
+    {QPalette::NoRole},                          // 25 unused by the window system
+    {QPalette::Link},                            // 26 hot-tracked item
+    {QPalette::Highlight},                       // 27 active caption gradient
+    {QPalette::Mid},                             // 28 inactive caption gradient
+    {QPalette::Highlight},                       // 29 highlighted menu item
+    {QPalette::Window},                          // 30 menu bar
 }};
 
 }  // namespace
 
-QColor ColorToRGB(TColor c, QPalette::ColorGroup group)
-{
+QColor ColorToRGB(TColor c, QPalette::ColorGroup group) {
   // The top bit marks a system colour; its number is in the lowest byte, as the window system's
   // own lookup takes it. Numbers the window system does not know come out black, as there.
   if (c & 0x80000000u) {
@@ -68,7 +67,4 @@ QColor ColorToRGB(TColor c, QPalette::ColorGroup group)
   return QColor(int(c & 0xFFu), int((c >> 8) & 0xFFu), int((c >> 16) & 0xFFu));
 }
 
-QColor ColorToRGB(TColor c)
-{
-  return ColorToRGB(c, QPalette::Active);
-}
+QColor ColorToRGB(TColor c) { return ColorToRGB(c, QPalette::Active); }

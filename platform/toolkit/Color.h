@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-// A colour as the windows store it: a literal colour is $00BBGGRR (red in the lowest byte); $FF0000nn
-// names the window system's colour number nn and is looked up only when drawing, so it follows the
-// palette in use at that moment.
+// A colour as the windows store it: a literal colour is $00BBGGRR (red in the lowest byte);
+// $FF0000nn names the window system's colour number nn and is looked up only when drawing, so it
+// follows the palette in use at that moment.
 using TColor = std::uint32_t;
 
 // System colours, by the window system's colour numbers.

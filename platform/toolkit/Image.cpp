@@ -14,8 +14,7 @@ void TImage::SetPicture(const QString& path) {
 }
 
 void TImage::SetProportional(bool proportional) {
-  if (m_proportional == proportional)
-    return;
+  if (m_proportional == proportional) return;
   m_proportional = proportional;
   update();
 }
@@ -29,8 +28,7 @@ void TImage::SetImage(const QImage& image) {
 QSize TImage::ScaledSize(QSize picture, QSize area) {
   const qint64 w = picture.width(), h = picture.height();
   const qint64 aw = qMax(area.width(), 0), ah = qMax(area.height(), 0);
-  if (w <= 0 || h <= 0 || (w <= aw && h <= ah))
-    return picture;
+  if (w <= 0 || h <= 0 || (w <= aw && h <= ah)) return picture;
   const auto byWidth = [&] { return QSize(int(aw), int(aw * h / w)); };
   const auto byHeight = [&] { return QSize(int(ah * w / h), int(ah)); };
   if (w > h) {
@@ -46,11 +44,9 @@ QSize TImage::DrawnSize() const {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-  if (m_image.isNull())
-    return;
+  if (m_image.isNull()) return;
   const QSize drawn = DrawnSize();
-  if (drawn.isEmpty())
-    return;
+  if (drawn.isEmpty()) return;
   if (drawn == m_image.size())
     m_scaled = m_image;
   else if (m_scaled.size() != drawn)

@@ -39,14 +39,11 @@ struct Decoder {
 
 // Reads the header and starts decompression; false on any failure.
 bool Start(Decoder& decoder, const unsigned char* data, unsigned long size) {
-  if (setjmp(decoder.error.jump))
-    return false;
+  if (setjmp(decoder.error.jump)) return false;
   jpeg_mem_src(&decoder.info, data, size);
   jpeg_read_header(&decoder.info, TRUE);
-  if (decoder.info.num_components != 1 && decoder.info.num_components != 3)
-    return false;
-  if (qint64{decoder.info.image_width} * decoder.info.image_height > MaxPixels)
-    return false;
+  if (decoder.info.num_components != 1 && decoder.info.num_components != 3) return false;
+  if (qint64{decoder.info.image_width} * decoder.info.image_height > MaxPixels) return false;
   decoder.info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&decoder.info);
   return decoder.info.output_components == 3;
@@ -54,15 +51,13 @@ bool Start(Decoder& decoder, const unsigned char* data, unsigned long size) {
 
 // Reads every row into the image's pixels, rows of bytesPerLine bytes; false on any failure.
 bool ReadRows(Decoder& decoder, unsigned char* pixels, qsizetype bytesPerLine) {
-  if (setjmp(decoder.error.jump))
-    return false;
+  if (setjmp(decoder.error.jump)) return false;
   const JDIMENSION rowSize = decoder.info.output_width * 3;
   JSAMPARRAY row = decoder.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&decoder.info),
                                                   JPOOL_IMAGE, rowSize, 1);
   while (decoder.info.output_scanline < decoder.info.output_height) {
     const JDIMENSION y = decoder.info.output_scanline;
-    if (jpeg_read_scanlines(&decoder.info, row, 1) != 1)
-      return false;
+    if (jpeg_read_scanlines(&decoder.info, row, 1) != 1) return false;
     std::memcpy(pixels + y * bytesPerLine, row[0], rowSize);
   }
   jpeg_finish_decompress(&decoder.info);
@@ -75,8 +70,7 @@ bool Create(Decoder& decoder) {
   decoder.error.manager.error_exit = ErrorExit;
   decoder.error.manager.emit_message = EmitMessage;
   decoder.error.manager.output_message = OutputMessage;
-  if (setjmp(decoder.error.jump))
-    return false;
+  if (setjmp(decoder.error.jump)) return false;
   jpeg_create_decompress(&decoder.info);
   decoder.info.mem->max_memory_to_use = MaxDecoderMemory;
   return true;
@@ -93,16 +87,13 @@ struct DecoderGuard {
 QImage DecodeJpeg(QByteArrayView bytes) {
   Decoder decoder{};
   DecoderGuard guard{decoder};
-  if (!Create(decoder))
-    return {};
+  if (!Create(decoder)) return {};
   if (!Start(decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
              static_cast<unsigned long>(bytes.size())))
     return {};
   QImage image(static_cast<int>(decoder.info.output_width),
                static_cast<int>(decoder.info.output_height), QImage::Format_RGB888);
-  if (image.isNull())
-    return {};
-  if (!ReadRows(decoder, image.bits(), image.bytesPerLine()))
-    return {};
+  if (image.isNull()) return {};
+  if (!ReadRows(decoder, image.bits(), image.bytesPerLine())) return {};
   return image;
 }

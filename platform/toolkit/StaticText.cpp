@@ -12,8 +12,7 @@ TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
 }
 
 void TStaticText::SetAutoSize(bool autoSize) {
-  if (m_autoSize == autoSize)
-    return;
+  if (m_autoSize == autoSize) return;
   m_autoSize = autoSize;
   setWordWrap(!autoSize);
   FitToText();
@@ -26,13 +25,11 @@ void TStaticText::setText(const QString& text) {
 
 void TStaticText::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange)
-    FitToText();
+  if (event->type() == QEvent::FontChange) FitToText();
 }
 
 void TStaticText::showEvent(QShowEvent* event) {
-  if (m_fitPending)
-    FitToText();
+  if (m_fitPending) FitToText();
   QLabel::showEvent(event);
 }
 
@@ -40,6 +37,5 @@ void TStaticText::showEvent(QShowEvent* event) {
 // measures when it is shown, so that nothing it does first has to wait for that.
 void TStaticText::FitToText() {
   m_fitPending = m_autoSize && !isVisible();
-  if (m_autoSize && !m_fitPending)
-    resize(sizeHint());
+  if (m_autoSize && !m_fitPending) resize(sizeHint());
 }

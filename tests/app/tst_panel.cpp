@@ -176,8 +176,8 @@ private slots:
                                 << 11 << "Tu możesz zmienić parametry portu" << true;
     QTest::newRow("KKl3") << "KKl3" << colour << QRect(64, 152, 57, 49) << "Góra" << 11
                           << toggles.arg(3) << true;
-    QTest::newRow("Informacja") << "Informacja" << speed << QRect(136, 152, 73, 25) << "Opis"
-                                << 11 << "Informacje o programie i autorze" << true;
+    QTest::newRow("Informacja") << "Informacja" << speed << QRect(136, 152, 73, 25) << "Opis" << 11
+                                << "Informacje o programie i autorze" << true;
     QTest::newRow("KKl6") << "KKl6" << colour << QRect(8, 200, 57, 49) << "Lewo" << 11
                           << toggles.arg(6) << true;
     QTest::newRow("Image1") << "Image1" << QStringLiteral("TImage") << QRect(64, 200, 57, 49)
@@ -288,13 +288,16 @@ private slots:
 
     const QSize designed(219, 313), tall(300, 470);
     QTest::newRow("Lewo over the picture's left column") << designed << QPoint(64, 224) << "KKl6";
-    QTest::newRow("Prawo over the picture's right column") << designed << QPoint(120, 224) << "KKl8";
+    QTest::newRow("Prawo over the picture's right column")
+        << designed << QPoint(120, 224) << "KKl8";
     QTest::newRow("Góra over the picture's top row") << designed << QPoint(92, 200) << "KKl3";
     QTest::newRow("Dół over the picture's bottom row") << designed << QPoint(92, 248) << "KKl4";
     QTest::newRow("picture inside the cross") << designed << QPoint(92, 224) << "Image1";
-    QTest::newRow("Oświetlenie 1 over its lamp's left column") << designed << QPoint(104, 56) << "KKl1";
+    QTest::newRow("Oświetlenie 1 over its lamp's left column")
+        << designed << QPoint(104, 56) << "KKl1";
     QTest::newRow("lamp 1 beside it") << designed << QPoint(105, 56) << "ComLed1";
-    QTest::newRow("Oświetlenie 2 over its lamp's left column") << designed << QPoint(104, 96) << "KKl2";
+    QTest::newRow("Oświetlenie 2 over its lamp's left column")
+        << designed << QPoint(104, 96) << "KKl2";
     QTest::newRow("lamp 2 beside it") << designed << QPoint(105, 96) << "ComLed2";
     QTest::newRow("tall: Prawo over the stretched Wyłącz") << tall << QPoint(160, 224) << "KKl8";
     QTest::newRow("tall: Prawo's last column") << tall << QPoint(176, 248) << "KKl8";
@@ -360,11 +363,13 @@ private slots:
     QTest::addColumn<int>("slot");
     QTest::addColumn<Action>("action");
 
-    for (const auto& [label, action] : {std::pair{"mouse", Action::Mouse},
-                                        std::pair{"Space", Action::Space},
-                                        std::pair{"Enter", Action::Enter}}) {
-      QTest::addRow("lighting 1, %s", label) << "KKl1" << "ComLed1" << Light1 << action;
-      QTest::addRow("lighting 2, %s", label) << "KKl2" << "ComLed2" << Light2 << action;
+    for (const auto& [label, action] :
+         {std::pair{"mouse", Action::Mouse}, std::pair{"Space", Action::Space},
+          std::pair{"Enter", Action::Enter}}) {
+      QTest::addRow("lighting 1, %s", label) << "KKl1"
+                                             << "ComLed1" << Light1 << action;
+      QTest::addRow("lighting 2, %s", label) << "KKl2"
+                                             << "ComLed2" << Light2 << action;
     }
   }
 
@@ -420,9 +425,9 @@ private slots:
     QTest::addColumn<int>("slot");
     QTest::addColumn<Qt::MouseButton>("mouseButton");
 
-    for (const auto& [label, mouseButton] : {std::pair{"left", Qt::LeftButton},
-                                             std::pair{"right", Qt::RightButton},
-                                             std::pair{"middle", Qt::MiddleButton}}) {
+    for (const auto& [label, mouseButton] :
+         {std::pair{"left", Qt::LeftButton}, std::pair{"right", Qt::RightButton},
+          std::pair{"middle", Qt::MiddleButton}}) {
       QTest::addRow("Góra, %s", label) << "KKl3" << Up << mouseButton;
       QTest::addRow("Dół, %s", label) << "KKl4" << Down << mouseButton;
       QTest::addRow("Lewo, %s", label) << "KKl6" << Left << mouseButton;
@@ -592,8 +597,10 @@ private slots:
   void modalPhases_data() {
     QTest::addColumn<QString>("opener");
     QTest::addColumn<QString>("modalKind");
-    QTest::newRow("Opis") << "Informacja" << "TInfo";
-    QTest::newRow("Parametry") << "Ustawienia" << "TComSetupFrm";
+    QTest::newRow("Opis") << "Informacja"
+                          << "TInfo";
+    QTest::newRow("Parametry") << "Ustawienia"
+                               << "TComSetupFrm";
   }
 
   void modalPhases() {
@@ -628,9 +635,8 @@ private slots:
     QTimer stuck;
     connect(&stuck, &QTimer::timeout, [] { QApplication::exit(1); });
     stuck.start(5000);
-    QTimer::singleShot(0, this, [this] {
-      QTest::mouseClick(Control(QStringLiteral("Koniec")), Qt::LeftButton);
-    });
+    QTimer::singleShot(
+        0, this, [this] { QTest::mouseClick(Control(QStringLiteral("Koniec")), Qt::LeftButton); });
     QCOMPARE(QApplication::exec(), 0);
     QCOMPARE(Sent(), QByteArray());
   }
@@ -660,7 +666,8 @@ private slots:
     for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (control->objectName() != u"KlWyl") edges |= control->geometry();
     QCOMPARE(edges.topLeft(), QPoint(8, 8));
-    QCOMPARE(ClientArea()->minimumSize(), QSize(edges.x() + edges.width(), edges.y() + edges.height()));
+    QCOMPARE(ClientArea()->minimumSize(),
+             QSize(edges.x() + edges.width(), edges.y() + edges.height()));
     // At least the designed 209 by 297, whatever the fonts.
     QVERIFY(ClientArea()->minimumWidth() >= 209);
     QCOMPARE(ClientArea()->minimumHeight(), 297);

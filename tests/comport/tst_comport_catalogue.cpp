@@ -27,7 +27,9 @@ void ComPortCatalogue::initTestCase() {
   QVERIFY(QDir().mkpath(m_folder));
   QFile file(m_folder + QStringLiteral("/comport.txt"));
   QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("# test catalogue\nWriteFile function failed=B\xc5\x82\xc4\x85""d zapisu\n");
+  file.write(
+      "# test catalogue\nWriteFile function failed=B\xc5\x82\xc4\x85"
+      "d zapisu\n");
   file.close();
   qputenv("LANG", "xx_TEST.UTF-8");  // found through its form without the codeset
 }

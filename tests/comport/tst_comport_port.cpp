@@ -83,7 +83,8 @@ bool DeviceFree(const PtyPair& pty) {
 // Whether the device's tty is in exclusive mode (TIOCEXCL), whoever set it.
 bool ExclusiveMode(const PtyPair& pty) {
   int exclusive = 0;
-  if (ioctl(pty.Device(), TIOCGEXCL, &exclusive) != 0) qFatal("TIOCGEXCL on the pseudo-terminal failed");
+  if (ioctl(pty.Device(), TIOCGEXCL, &exclusive) != 0)
+    qFatal("TIOCGEXCL on the pseudo-terminal failed");
   return exclusive != 0;
 }
 
@@ -109,9 +110,11 @@ public:
   explicit LockHolder(const QString& device) {
     const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
     const QByteArray path = device.toLocal8Bit();
-    std::array<char*, 4> argv{const_cast<char*>(program.constData()), const_cast<char*>("--hold-lock"),
-                              const_cast<char*>(path.constData()), nullptr};
-    if (posix_spawn(&m_pid, program.constData(), nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    std::array<char*, 4> argv{const_cast<char*>(program.constData()),
+                              const_cast<char*>("--hold-lock"), const_cast<char*>(path.constData()),
+                              nullptr};
+    if (posix_spawn(&m_pid, program.constData(), nullptr, nullptr, argv.data(), environ) != 0)
+      m_pid = -1;
   }
   ~LockHolder() {
     if (m_pid <= 0) return;
@@ -184,7 +187,8 @@ void ComPortOnPty::openGivesRawLine() {
   QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
   QCOMPARE(t.c_cflag & (PARENB | CSTOPB | CRTSCTS | CMSPAR), tcflag_t(0));
   QCOMPARE(t.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
-  QCOMPARE(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), tcflag_t(0));
+  QCOMPARE(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK),
+           tcflag_t(0));
   QCOMPARE(t.c_oflag & (OPOST | ONLCR | OCRNL), tcflag_t(0));
   QCOMPARE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
   QCOMPARE(int(t.c_cc[VMIN]), 0);  // a read would return at once
@@ -294,7 +298,8 @@ void ComPortOnPty::writeAfterHangUp() {
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_WriteFailed);
   QCOMPARE(failure->WinCode(), EIO);
-  QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("WriteFile function failed (win error code: 5)"));
+  QCOMPARE(QString::fromUtf8(failure->what()),
+           QStringLiteral("WriteFile function failed (win error code: 5)"));
   QVERIFY(port->Connected());  // a failed write leaves the port open
 
   // A hung-up device has nothing left to abort: closing it is no failure.
@@ -355,10 +360,12 @@ void ComPortOnPty::writeOnClosedPort() {
   const auto pty = OpenPseudoTerminal();
   const auto port = PortOn(*pty);
   for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
-    const auto failure = FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+    const auto failure =
+        FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
     QVERIFY(failure);
     QCOMPARE(failure->Code(), CError_WriteFailed);
-    QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("WriteFile function failed (win error code: 9)"));
+    QCOMPARE(QString::fromUtf8(failure->what()),
+             QStringLiteral("WriteFile function failed (win error code: 9)"));
     port->Open();
     port->Close();
   }
@@ -390,8 +397,8 @@ void ComPortOnPty::refusedLineSetting_data() {
   QTest::addColumn<TDataBits>("dataBits");
   QTest::addColumn<TStopBits>("stopBits");
   QTest::newRow("1.5 stop bits with 8 data bits")
-      << PortChange([](TComPort& p) { p.SetStopBits(TStopBits::sbOne5StopBits); }) << TDataBits::dbEight
-      << TStopBits::sbOne5StopBits;
+      << PortChange([](TComPort& p) { p.SetStopBits(TStopBits::sbOne5StopBits); })
+      << TDataBits::dbEight << TStopBits::sbOne5StopBits;
   QTest::newRow("2 stop bits with 5 data bits, at the end of an update")
       << PortChange([](TComPort& p) {
            p.BeginUpdate();
@@ -438,48 +445,42 @@ void ComPortOnPty::settingAppliedAtOnce_data() {
   QTest::addColumn<int>("rate");
 
   const uint size = CSIZE | CSTOPB;
-  QTest::newRow("19200 baud") << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br19200); }) << size
-                              << uint(CS8) << 0u << 0u << 19200;
+  QTest::newRow("19200 baud") << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br19200); })
+                              << size << uint(CS8) << 0u << 0u << 19200;
   QTest::newRow("14400 baud, no termios constant")
-      << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br14400); }) << size << uint(CS8) << 0u << 0u
-      << 14400;
-  QTest::newRow("256000 baud") << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br256000); }) << size
-                               << uint(CS8) << 0u << 0u << 256000;
-  QTest::newRow("custom rate stands at 9600")
-      << PortChange([](TComPort& p) {
-           p.SetBaudRate(TBaudRate::br19200);
-           p.SetBaudRate(TBaudRate::brCustom);
-         })
-      << size << uint(CS8) << 0u << 0u << 9600;
-  QTest::newRow("custom rate 31250")
-      << PortChange([](TComPort& p) {
-           p.SetCustomBaudRate(31250);
-           p.SetBaudRate(TBaudRate::brCustom);
-         })
-      << size << uint(CS8) << 0u << 0u << 31250;
-  QTest::newRow("back from a custom rate to 9600")
-      << PortChange([](TComPort& p) {
-           p.SetBaudRate(TBaudRate::br56000);
-           p.SetBaudRate(TBaudRate::br9600);
-         })
-      << size << uint(CS8) << 0u << 0u << 9600;
-  QTest::newRow("2 stop bits") << PortChange([](TComPort& p) { p.SetStopBits(TStopBits::sbTwoStopBits); })
+      << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br14400); }) << size << uint(CS8)
+      << 0u << 0u << 14400;
+  QTest::newRow("256000 baud") << PortChange(
+                                      [](TComPort& p) { p.SetBaudRate(TBaudRate::br256000); })
+                               << size << uint(CS8) << 0u << 0u << 256000;
+  QTest::newRow("custom rate stands at 9600") << PortChange([](TComPort& p) {
+    p.SetBaudRate(TBaudRate::br19200);
+    p.SetBaudRate(TBaudRate::brCustom);
+  }) << size << uint(CS8) << 0u << 0u << 9600;
+  QTest::newRow("custom rate 31250") << PortChange([](TComPort& p) {
+    p.SetCustomBaudRate(31250);
+    p.SetBaudRate(TBaudRate::brCustom);
+  }) << size << uint(CS8) << 0u << 0u << 31250;
+  QTest::newRow("back from a custom rate to 9600") << PortChange([](TComPort& p) {
+    p.SetBaudRate(TBaudRate::br56000);
+    p.SetBaudRate(TBaudRate::br9600);
+  }) << size << uint(CS8) << 0u << 0u << 9600;
+  QTest::newRow("2 stop bits") << PortChange(
+                                      [](TComPort& p) { p.SetStopBits(TStopBits::sbTwoStopBits); })
                                << size << uint(CS8 | CSTOPB) << 0u << 0u << 9600;
-  QTest::newRow("software flow control")
-      << PortChange([](TComPort& p) {
-           TComFlowControl flow = p.FlowControl();
-           flow.XonXoffIn = flow.XonXoffOut = true;
-           p.SetFlowControl(flow);
-         })
-      << uint(CRTSCTS) << 0u << uint(IXON | IXOFF) << uint(IXON | IXOFF) << 9600;
-  QTest::newRow("hardware flow control")
-      << PortChange([](TComPort& p) {
-           TComFlowControl flow = p.FlowControl();
-           flow.ControlRTS = TRTSFlowControl::rtsHandshake;
-           flow.OutCTSFlow = true;
-           p.SetFlowControl(flow);
-         })
-      << uint(CRTSCTS) << uint(CRTSCTS) << uint(IXON | IXOFF) << 0u << 9600;
+  QTest::newRow("software flow control") << PortChange([](TComPort& p) {
+    TComFlowControl flow = p.FlowControl();
+    flow.XonXoffIn = flow.XonXoffOut = true;
+    p.SetFlowControl(flow);
+  }) << uint(CRTSCTS) << 0u << uint(IXON | IXOFF)
+                                         << uint(IXON | IXOFF) << 9600;
+  QTest::newRow("hardware flow control") << PortChange([](TComPort& p) {
+    TComFlowControl flow = p.FlowControl();
+    flow.ControlRTS = TRTSFlowControl::rtsHandshake;
+    flow.OutCTSFlow = true;
+    p.SetFlowControl(flow);
+  }) << uint(CRTSCTS) << uint(CRTSCTS) << uint(IXON | IXOFF)
+                                         << 0u << 9600;
 }
 
 void ComPortOnPty::settingAppliedAtOnce() {
@@ -572,7 +573,8 @@ void ComPortOnPty::endUpdateAppliesEverything() {
 void ComPortOnPty::setPortSwitchesDevice() {
   const auto first = OpenPseudoTerminal();
   const auto second = OpenPseudoTerminal();
-  qputenv("KAMERA_PORTS", ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
+  qputenv("KAMERA_PORTS",
+          ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
   TComPort port;
   port.Open();
   port.BeginUpdate();
@@ -597,7 +599,8 @@ void ComPortOnPty::setPortSwitchesDevice() {
 void ComPortOnPty::setPortLeavesHungUpDevice() {
   const auto dead = OpenPseudoTerminal();
   const auto next = OpenPseudoTerminal();
-  qputenv("KAMERA_PORTS", ("COM1=" + dead->DevicePath() + ";COM2=" + next->DevicePath()).toLocal8Bit());
+  qputenv("KAMERA_PORTS",
+          ("COM1=" + dead->DevicePath() + ";COM2=" + next->DevicePath()).toLocal8Bit());
   TComPort port;
   port.Open();
   dead->HangUp();
@@ -610,7 +613,8 @@ void ComPortOnPty::setPortLeavesHungUpDevice() {
 void ComPortOnPty::setPortWhileClosedOnlyRecords() {
   const auto first = OpenPseudoTerminal();
   const auto second = OpenPseudoTerminal();
-  qputenv("KAMERA_PORTS", ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
+  qputenv("KAMERA_PORTS",
+          ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
   TComPort port;
   port.SetPort(QStringLiteral("COM2"));
   QCOMPARE(port.Port(), QStringLiteral("COM2"));
@@ -722,7 +726,8 @@ void ComPortOnPty::watcherStaysQuiet() {
   spy.clear();
   QTest::qWait(300);
   QCOMPARE(spy.count(), 0);
-  FailureOf([&] { port->Close(); });  // after a hang-up the purge fails; the close itself is what counts
+  FailureOf(
+      [&] { port->Close(); });  // after a hang-up the purge fails; the close itself is what counts
   QVERIFY(!port->Connected());
 }
 

@@ -40,32 +40,57 @@ void ComPortUnits::devicePathFor_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("device");
 
-  QTest::newRow("COM1") << QByteArray() << "COM1" << "/dev/ttyS0";
-  QTest::newRow("lower case com12") << QByteArray() << "com12" << "/dev/ttyS11";
-  QTest::newRow("mixed case") << QByteArray() << "CoM3" << "/dev/ttyS2";
-  QTest::newRow("COM0 is no port") << QByteArray() << "COM0" << "";
-  QTest::newRow("leading zero") << QByteArray() << "COM01" << "";
-  QTest::newRow("number too big") << QByteArray() << "COM99999999999" << "";
-  QTest::newRow("no number") << QByteArray() << "COM" << "";
-  QTest::newRow("other name") << QByteArray() << "LPT1" << "";
-  QTest::newRow("device path") << QByteArray() << "/dev/ttyUSB0" << "/dev/ttyUSB0";
-  QTest::newRow("path leaving /dev") << QByteArray() << "/dev/../etc/passwd" << "";
-  QTest::newRow("path outside /dev") << QByteArray() << "/etc/passwd" << "";
-  QTest::newRow("relative path") << QByteArray() << "dev/ttyS0" << "";
-  QTest::newRow("mapped COM1") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM1" << "/dev/pts/7";
-  QTest::newRow("mapped second") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM2" << "/dev/ttyUSB0";
-  QTest::newRow("mapping ignores case") << QByteArray("com1=/dev/pts/7") << "Com1" << "/dev/pts/7";
-  QTest::newRow("unmapped COMn still a port") << QByteArray("COM1=/dev/pts/7") << "COM3" << "/dev/ttyS2";
-  QTest::newRow("mapped other name") << QByteArray("Adapter=/dev/pts/3") << "adapter" << "/dev/pts/3";
-  QTest::newRow("first entry wins") << QByteArray("COM1=/dev/pts/1;COM1=/dev/pts/2") << "COM1" << "/dev/pts/1";
-  QTest::newRow("blanks trimmed") << QByteArray(" COM1 = /dev/pts/4 ;") << "COM1" << "/dev/pts/4";
-  QTest::newRow("no '='") << QByteArray("COM1/dev/pts/7") << "COM1" << "/dev/ttyS0";
-  QTest::newRow("empty name") << QByteArray("=/dev/pts/7") << "" << "";
-  QTest::newRow("empty device") << QByteArray("COM1=") << "COM1" << "/dev/ttyS0";
-  QTest::newRow("relative device") << QByteArray("COM1=pts/7") << "COM1" << "/dev/ttyS0";
-  QTest::newRow("COM0 entry") << QByteArray("COM0=/dev/pts/7") << "COM0" << "";
+  QTest::newRow("COM1") << QByteArray() << "COM1"
+                        << "/dev/ttyS0";
+  QTest::newRow("lower case com12") << QByteArray() << "com12"
+                                    << "/dev/ttyS11";
+  QTest::newRow("mixed case") << QByteArray() << "CoM3"
+                              << "/dev/ttyS2";
+  QTest::newRow("COM0 is no port") << QByteArray() << "COM0"
+                                   << "";
+  QTest::newRow("leading zero") << QByteArray() << "COM01"
+                                << "";
+  QTest::newRow("number too big") << QByteArray() << "COM99999999999"
+                                  << "";
+  QTest::newRow("no number") << QByteArray() << "COM"
+                             << "";
+  QTest::newRow("other name") << QByteArray() << "LPT1"
+                              << "";
+  QTest::newRow("device path") << QByteArray() << "/dev/ttyUSB0"
+                               << "/dev/ttyUSB0";
+  QTest::newRow("path leaving /dev") << QByteArray() << "/dev/../etc/passwd"
+                                     << "";
+  QTest::newRow("path outside /dev") << QByteArray() << "/etc/passwd"
+                                     << "";
+  QTest::newRow("relative path") << QByteArray() << "dev/ttyS0"
+                                 << "";
+  QTest::newRow("mapped COM1") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM1"
+                               << "/dev/pts/7";
+  QTest::newRow("mapped second") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM2"
+                                 << "/dev/ttyUSB0";
+  QTest::newRow("mapping ignores case") << QByteArray("com1=/dev/pts/7") << "Com1"
+                                        << "/dev/pts/7";
+  QTest::newRow("unmapped COMn still a port") << QByteArray("COM1=/dev/pts/7") << "COM3"
+                                              << "/dev/ttyS2";
+  QTest::newRow("mapped other name") << QByteArray("Adapter=/dev/pts/3") << "adapter"
+                                     << "/dev/pts/3";
+  QTest::newRow("first entry wins") << QByteArray("COM1=/dev/pts/1;COM1=/dev/pts/2") << "COM1"
+                                    << "/dev/pts/1";
+  QTest::newRow("blanks trimmed") << QByteArray(" COM1 = /dev/pts/4 ;") << "COM1"
+                                  << "/dev/pts/4";
+  QTest::newRow("no '='") << QByteArray("COM1/dev/pts/7") << "COM1"
+                          << "/dev/ttyS0";
+  QTest::newRow("empty name") << QByteArray("=/dev/pts/7") << ""
+                              << "";
+  QTest::newRow("empty device") << QByteArray("COM1=") << "COM1"
+                                << "/dev/ttyS0";
+  QTest::newRow("relative device") << QByteArray("COM1=pts/7") << "COM1"
+                                   << "/dev/ttyS0";
+  QTest::newRow("COM0 entry") << QByteArray("COM0=/dev/pts/7") << "COM0"
+                              << "";
   QTest::newRow("junk around a good entry")
-      << QByteArray(";;==;x=y=z;\x01\x02;COM2=/dev/pts/9;=") << "COM2" << "/dev/pts/9";
+      << QByteArray(";;==;x=y=z;\x01\x02;COM2=/dev/pts/9;=") << "COM2"
+      << "/dev/pts/9";
 }
 
 void ComPortUnits::devicePathFor() {
@@ -78,7 +103,8 @@ void ComPortUnits::devicePathFor() {
 }
 
 void ComPortUnits::mappedPortNames() {
-  qputenv("KAMERA_PORTS", "COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4");
+  qputenv("KAMERA_PORTS",
+          "COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4");
   QCOMPARE(MappedPortNames(), (QStringList{"COM2", "Adapter"}));
   qunsetenv("KAMERA_PORTS");
   QVERIFY(MappedPortNames().isEmpty());
@@ -131,7 +157,8 @@ void ComPortUnits::parseCatalogue() {
       "# comment\r\nUnable to open com port=Nie mo\xc5\xbcna otworzy\xc4\x87 portu\r\n"
       "no separator\n=no English\nNo translation=\nSetCommTimeouts failed=a=b\n");
   QCOMPARE(catalogue.size(), 2);
-  QCOMPARE(catalogue.value("Unable to open com port"), QString::fromUtf8("Nie można otworzyć portu"));
+  QCOMPARE(catalogue.value("Unable to open com port"),
+           QString::fromUtf8("Nie można otworzyć portu"));
   QCOMPARE(catalogue.value("SetCommTimeouts failed"), QStringLiteral("a=b"));
 }
 
@@ -140,16 +167,21 @@ void ComPortUnits::errorMessage_data() {
   QTest::addColumn<int>("winCode");
   QTest::addColumn<QString>("message");
 
-  QTest::newRow("open") << CError_OpenFailed << ENOENT << "Unable to open com port (win error code: 2)";
-  QTest::newRow("write") << CError_WriteFailed << EIO << "WriteFile function failed (win error code: 5)";
-  QTest::newRow("purge") << CError_PurgeFailed << EIO << "PurgeComm function failed (win error code: 5)";
-  QTest::newRow("line settings")
-      << CError_SetStateFailed << EINVAL << "SetCommState function failed (win error code: 22)";
-  QTest::newRow("time-outs") << CError_TimeoutsFailed << EINVAL << "SetCommTimeouts failed (win error code: 22)";
-  QTest::newRow("queue sizes")
-      << CError_SetupComFailed << EINVAL << "SetupComm function failed (win error code: 22)";
+  QTest::newRow("open") << CError_OpenFailed << ENOENT
+                        << "Unable to open com port (win error code: 2)";
+  QTest::newRow("write") << CError_WriteFailed << EIO
+                         << "WriteFile function failed (win error code: 5)";
+  QTest::newRow("purge") << CError_PurgeFailed << EIO
+                         << "PurgeComm function failed (win error code: 5)";
+  QTest::newRow("line settings") << CError_SetStateFailed << EINVAL
+                                 << "SetCommState function failed (win error code: 22)";
+  QTest::newRow("time-outs") << CError_TimeoutsFailed << EINVAL
+                             << "SetCommTimeouts failed (win error code: 22)";
+  QTest::newRow("queue sizes") << CError_SetupComFailed << EINVAL
+                               << "SetupComm function failed (win error code: 22)";
   QTest::newRow("registry") << CError_RegError << ENOENT << "Registry error (win error code: 2)";
-  QTest::newRow("large number") << CError_WriteFailed << 110 << "WriteFile function failed (win error code: 110)";
+  QTest::newRow("large number") << CError_WriteFailed << 110
+                                << "WriteFile function failed (win error code: 110)";
 }
 
 void ComPortUnits::errorMessage() {
@@ -189,8 +221,8 @@ void ComPortUnits::lineSettingsError() {
 
 void ComPortUnits::lineTermios_data() {
   QTest::addColumn<TLineSettings>("settings");
-  QTest::addColumn<uint>("cflags");    // expected among the decided cflag bits
-  QTest::addColumn<uint>("iflags");    // expected among IXON, IXOFF, INPCK
+  QTest::addColumn<uint>("cflags");  // expected among the decided cflag bits
+  QTest::addColumn<uint>("iflags");  // expected among IXON, IXOFF, INPCK
   QTest::addColumn<uint>("speed");
 
   const TLineSettings standard;
@@ -206,7 +238,8 @@ void ComPortUnits::lineTermios_data() {
   s.DataBits = TDataBits::dbFive;
   s.StopBits = TStopBits::sbOne5StopBits;
   s.Parity.Bits = TParityBits::prOdd;
-  QTest::newRow("5O1.5") << s << uint(CS5 | CSTOPB | PARENB | PARODD | CLOCAL | CREAD) << 0u << uint(B9600);
+  QTest::newRow("5O1.5") << s << uint(CS5 | CSTOPB | PARENB | PARODD | CLOCAL | CREAD) << 0u
+                         << uint(B9600);
   s = standard;
   s.DataBits = TDataBits::dbSix;
   s.Parity.Bits = TParityBits::prMark;
@@ -214,19 +247,23 @@ void ComPortUnits::lineTermios_data() {
                                << uint(B9600);
   s = standard;
   s.Parity.Bits = TParityBits::prSpace;
-  QTest::newRow("space parity") << s << uint(CS8 | PARENB | CMSPAR | CLOCAL | CREAD) << 0u << uint(B9600);
+  QTest::newRow("space parity") << s << uint(CS8 | PARENB | CMSPAR | CLOCAL | CREAD) << 0u
+                                << uint(B9600);
   s = standard;
   s.FlowControl.ControlRTS = TRTSFlowControl::rtsHandshake;
   s.FlowControl.OutCTSFlow = true;
   s.BaudRate = TBaudRate::br115200;
-  QTest::newRow("hardware flow") << s << uint(CS8 | CRTSCTS | CLOCAL | CREAD) << 0u << uint(B115200);
+  QTest::newRow("hardware flow") << s << uint(CS8 | CRTSCTS | CLOCAL | CREAD) << 0u
+                                 << uint(B115200);
   s = standard;
   s.FlowControl.XonXoffIn = true;
   s.FlowControl.XonXoffOut = true;
-  QTest::newRow("software flow") << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON | IXOFF) << uint(B9600);
+  QTest::newRow("software flow") << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON | IXOFF)
+                                 << uint(B9600);
   s = standard;
   s.FlowControl.XonXoffOut = true;
-  QTest::newRow("XON/XOFF out only") << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON) << uint(B9600);
+  QTest::newRow("XON/XOFF out only")
+      << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON) << uint(B9600);
   s = standard;
   s.BaudRate = TBaudRate::brCustom;
   QTest::newRow("custom rate 9600") << s << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B9600);

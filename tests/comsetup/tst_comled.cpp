@@ -35,8 +35,7 @@ public:
 
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      ++Count;
+    if (event->type() == QEvent::Paint) ++Count;
     return false;
   }
 };
@@ -53,8 +52,10 @@ private slots:
     QTest::addColumn<bool>("opaque");
     QTest::addColumn<bool>("yellow");
     QTest::newRow("lit: glass is yellow") << TComLed::lsOn << QPoint(7, 6) << true << true;
-    QTest::newRow("lit: a ray reaches the top edge") << TComLed::lsOn << QPoint(7, 0) << true << true;
-    QTest::newRow("lit: a ray reaches the left edge") << TComLed::lsOn << QPoint(0, 6) << true << true;
+    QTest::newRow("lit: a ray reaches the top edge")
+        << TComLed::lsOn << QPoint(7, 0) << true << true;
+    QTest::newRow("lit: a ray reaches the left edge")
+        << TComLed::lsOn << QPoint(0, 6) << true << true;
     QTest::newRow("lit: a corner stays clear") << TComLed::lsOn << QPoint(14, 14) << false << false;
     QTest::newRow("unlit: glass is not yellow") << TComLed::lsOff << QPoint(7, 6) << true << false;
     QTest::newRow("unlit: no ray") << TComLed::lsOff << QPoint(7, 0) << false << false;
@@ -100,10 +101,11 @@ private slots:
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x)
         if (got.pixel(x, y) != expected.pixel(x, y))
-          QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                               .arg(x)
-                               .arg(y)
-                               .arg(got.pixelColor(x, y).name(), expected.pixelColor(x, y).name())));
+          QFAIL(
+              qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(got.pixelColor(x, y).name(), expected.pixelColor(x, y).name())));
     // The picture is not blank: its glass differs from the background.
     QVERIFY(got.pixelColor(offset + 7, offset + 6) != Teal);
     QCOMPARE(got.pixelColor(offset + 14, offset + 14), Teal);

@@ -38,8 +38,7 @@ const QString Missing = QStringLiteral("/nonexistent/kamera-tty");
 
 QStringList Shown(const TComSetupFrm& dialog) {
   QStringList shown;
-  for (const QString& name : ListNames)
-    shown << dialog.findChild<QComboBox*>(name)->currentText();
+  for (const QString& name : ListNames) shown << dialog.findChild<QComboBox*>(name)->currentText();
   return shown;
 }
 
@@ -47,8 +46,7 @@ bool Choose(TComSetupFrm& dialog, const Choices& choices) {
   for (const auto& [name, text] : choices) {
     auto* list = dialog.findChild<QComboBox*>(name);
     const int index = list ? list->findText(text) : -1;
-    if (index < 0)
-      return false;
+    if (index < 0) return false;
     list->setCurrentIndex(index);
   }
   return true;
@@ -73,13 +71,11 @@ DialogRun Edit(TComPort& port, const TSerialPorts& ports,
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* modal = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
-    if (!modal || dialog)
-      return;
+    if (!modal || dialog) return;
     dialog = modal;
     run.Shown = true;
     run.ShownAtOpening = Shown(*modal);
-    if (act)
-      act(*modal);
+    if (act) act(*modal);
     if (modal->isVisible()) {
       run.LeftOpen = true;
       modal->reject();
@@ -100,17 +96,16 @@ QList<int> DescriptorsOn(const QString& device) {
   QList<int> fds;
   const QDir dir(QStringLiteral("/proc/self/fd"));
   for (const QString& entry : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-    if (QFile::symLinkTarget(dir.filePath(entry)) == device)
-      fds << entry.toInt();
+    if (QFile::symLinkTarget(dir.filePath(entry)) == device) fds << entry.toInt();
   }
   return fds;
 }
 
 // Whether an open file description of the port holds the device's exclusive lock.
 bool Held(const QString& device) {
-  const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return errno == EBUSY;
+  const int fd =
+      ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY;
   const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);
   return held;
@@ -165,8 +160,7 @@ class TestComSetup : public QObject {
 
   QList<int> PortDescriptors(const PtyPair& pty, const QList<int>& base) const {
     QList<int> fds = DescriptorsOn(pty.DevicePath());
-    for (int fd : base)
-      fds.removeOne(fd);
+    for (int fd : base) fds.removeOne(fd);
     return fds;
   }
   const PtyPair* Pty(const QString& which) const {
@@ -204,7 +198,8 @@ private slots:
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Setup"));
     QCOMPARE(dialog.findChild<QGroupBox*>()->title(), QStringLiteral(" Settings "));
 
-    const QStringList labels{"Port", "Baud rate", "Data bits", "Stop bits", "Parity", "Flow control"};
+    const QStringList labels{"Port",      "Baud rate", "Data bits",
+                             "Stop bits", "Parity",    "Flow control"};
     int lastTop = -1;
     for (int i = 0; i < ListNames.size(); ++i) {
       auto* list = dialog.findChild<QComboBox*>(ListNames[i]);
@@ -213,7 +208,8 @@ private slots:
       QVERIFY2(list->y() > lastTop, "the lists stand one under another");
       lastTop = list->y();
       const auto all = dialog.findChildren<QLabel*>();
-      const auto label = std::find_if(all.begin(), all.end(), [&](QLabel* l) { return l->buddy() == list; });
+      const auto label =
+          std::find_if(all.begin(), all.end(), [&](QLabel* l) { return l->buddy() == list; });
       QVERIFY(label != all.end());
       QCOMPARE((*label)->text(), labels[i]);
     }
@@ -234,22 +230,25 @@ private slots:
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     const QPoint offCentre =
         dialog.frameGeometry().center() - dialog.screen()->availableGeometry().center();
-    QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY2(offCentre.manhattanLength() <= 1,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
   }
 
   void choices_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("choices");
-    QTest::newRow("Port: the system's ports, sorted") << "PortCombo" << QStringList{"COM1", "COM2", "COM3"};
-    QTest::newRow("Baud rate")
-        << "BaudRateCombo"
-        << QStringList{"Custom", "110",   "300",   "600",   "1200",   "2400",   "4800",   "9600",
-                       "14400",  "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
+    QTest::newRow("Port: the system's ports, sorted")
+        << "PortCombo" << QStringList{"COM1", "COM2", "COM3"};
+    QTest::newRow("Baud rate") << "BaudRateCombo"
+                               << QStringList{"Custom", "110",    "300",    "600",
+                                              "1200",   "2400",   "4800",   "9600",
+                                              "14400",  "19200",  "38400",  "56000",
+                                              "57600",  "115200", "128000", "256000"};
     QTest::newRow("Data bits") << "DataBitsCombo" << QStringList{"5", "6", "7", "8"};
     QTest::newRow("Stop bits") << "StopBitsCombo" << QStringList{"1", "1.5", "2"};
     QTest::newRow("Parity") << "ParityCombo" << QStringList{"None", "Odd", "Even", "Mark", "Space"};
-    QTest::newRow("Flow control")
-        << "FlowControlCombo" << QStringList{"Hardware", "Software", "None", "Custom"};
+    QTest::newRow("Flow control") << "FlowControlCombo"
+                                  << QStringList{"Hardware", "Software", "None", "Custom"};
   }
   void choices() {
     QFETCH(QString, list);
@@ -258,8 +257,7 @@ private slots:
     QStringList got;
     const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
       auto* combo = d.findChild<QComboBox*>(list);
-      for (int i = 0; i < combo->count(); ++i)
-        got << combo->itemText(i);
+      for (int i = 0; i < combo->count(); ++i) got << combo->itemText(i);
       ClickCancel(d);
     });
     QVERIFY(run.Shown);
@@ -291,8 +289,7 @@ private slots:
     QFETCH(PortSetup, setup);
     QFETCH(QStringList, shown);
     TComPort port;
-    if (setup)
-      setup(port);
+    if (setup) setup(port);
     const DialogRun run = Edit(port, *m_ports, ClickCancel);
     QCOMPARE(run.ShownAtOpening, shown);
     QVERIFY(!port.Connected());
@@ -303,8 +300,10 @@ private slots:
   void portNameCase_data() {
     QTest::addColumn<QString>("mapped");
     QTest::addColumn<QString>("name");
-    QTest::newRow("mapped in lower case") << "com1" << "COM1";
-    QTest::newRow("port named in lower case") << "COM1" << "com1";
+    QTest::newRow("mapped in lower case") << "com1"
+                                          << "COM1";
+    QTest::newRow("port named in lower case") << "COM1"
+                                              << "com1";
   }
   void portNameCase() {
     QFETCH(QString, mapped);
@@ -314,16 +313,14 @@ private slots:
     port.SetPort(name);
     port.Open();
     const QList<int> before = PortDescriptors(*m_a, m_baseA);
-    for (int fd : before)
-      QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);
+    for (int fd : before) QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);
     const DialogRun run = Edit(port, *m_ports, ClickOK);
     QVERIFY(!run.Failure);
     QCOMPARE(run.ShownAtOpening.value(0), mapped);
     QCOMPARE(port.Port(), name);
     QVERIFY(port.Connected());
     QCOMPARE(PortDescriptors(*m_a, m_baseA), before);
-    for (int fd : before)
-      QCOMPARE(fcntl(fd, F_GETOWN), getpid());
+    for (int fd : before) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
   }
 
   // Each row opens the port (stored settings but for the flow control) on COM1 first.
@@ -336,19 +333,24 @@ private slots:
     const auto none = Flow(R::rtsDisable, false, false, false);
     const auto hardware = Flow(R::rtsHandshake, true, false, false);
     const auto software = Flow(R::rtsDisable, false, true, true);
-    QTest::newRow("None shown; Hardware chosen") << none << "None" << "Hardware" << hardware;
-    QTest::newRow("Hardware shown; Software chosen") << hardware << "Hardware" << "Software" << software;
-    QTest::newRow("Software shown; None chosen") << software << "Software" << "None" << none;
+    QTest::newRow("None shown; Hardware chosen") << none << "None"
+                                                 << "Hardware" << hardware;
+    QTest::newRow("Hardware shown; Software chosen") << hardware << "Hardware"
+                                                     << "Software" << software;
+    QTest::newRow("Software shown; None chosen") << software << "Software"
+                                                 << "None" << none;
     QTest::newRow("RTS on: Custom shown; Custom sets nothing")
-        << Flow(R::rtsEnable, false, false, false) << "Custom" << "Custom"
-        << Flow(R::rtsEnable, false, false, false);
+        << Flow(R::rtsEnable, false, false, false) << "Custom"
+        << "Custom" << Flow(R::rtsEnable, false, false, false);
     QTest::newRow("RTS handshake without CTS: Custom; Hardware chosen")
-        << Flow(R::rtsHandshake, false, false, false) << "Custom" << "Hardware" << hardware;
+        << Flow(R::rtsHandshake, false, false, false) << "Custom"
+        << "Hardware" << hardware;
     QTest::newRow("XON/XOFF one way only: Custom; None chosen")
-        << Flow(R::rtsDisable, false, false, true) << "Custom" << "None" << none;
+        << Flow(R::rtsDisable, false, false, true) << "Custom"
+        << "None" << none;
     QTest::newRow("Hardware plus XON/XOFF: Custom; Custom sets nothing")
-        << Flow(R::rtsHandshake, true, true, true) << "Custom" << "Custom"
-        << Flow(R::rtsHandshake, true, true, true);
+        << Flow(R::rtsHandshake, true, true, true) << "Custom"
+        << "Custom" << Flow(R::rtsHandshake, true, true, true);
   }
   void flowControl() {
     QFETCH(TComFlowControl, start);
@@ -359,8 +361,7 @@ private slots:
     port.SetFlowControl(start);
     port.Open();
     const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
-      if (Choose(d, {{"FlowControlCombo", choose}}))
-        ClickOK(d);
+      if (Choose(d, {{"FlowControlCombo", choose}})) ClickOK(d);
     });
     QCOMPARE(run.ShownAtOpening.value(5), shown);
     QVERIFY(!run.LeftOpen);
@@ -387,60 +388,60 @@ private slots:
   }
 
   void applyOnOK_data() {
-    QTest::addColumn<bool>("open");          // the port is open on COM1 before
-    QTest::addColumn<PortSetup>("setup");    // before it is opened
+    QTest::addColumn<bool>("open");        // the port is open on COM1 before
+    QTest::addColumn<PortSetup>("setup");  // before it is opened
     QTest::addColumn<Choices>("choices");
-    QTest::addColumn<int>("failure");        // the EComPort code, 0 for none
+    QTest::addColumn<int>("failure");  // the EComPort code, 0 for none
     QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("device");     // "a" (COM1), "b" (COM2), "" for closed
-    QTest::addColumn<bool>("sameOpening");   // the port's open file on a is the one from before
-    QTest::addColumn<int>("speed");          // on the device afterwards
+    QTest::addColumn<QString>("device");    // "a" (COM1), "b" (COM2), "" for closed
+    QTest::addColumn<bool>("sameOpening");  // the port's open file on a is the one from before
+    QTest::addColumn<int>("speed");         // on the device afterwards
     QTest::addColumn<QStringList>("shownNext");
 
     QTest::newRow("no change: stays open, not reopened")
-        << true << PortSetup{} << Choices{} << 0 << "COM1" << "a" << true << 9600
-        << StoredSettingsShown;
+        << true << PortSetup{} << Choices{} << 0 << "COM1"
+        << "a" << true << 9600 << StoredSettingsShown;
     QTest::newRow("another speed reaches the open device")
-        << true << PortSetup{} << Choices{{"BaudRateCombo", "19200"}} << 0 << "COM1" << "a" << true
-        << 19200 << QStringList{"COM1", "19200", "8", "1", "None", "None"};
+        << true << PortSetup{} << Choices{{"BaudRateCombo", "19200"}} << 0 << "COM1"
+        << "a" << true << 19200 << QStringList{"COM1", "19200", "8", "1", "None", "None"};
     QTest::newRow("Custom gives 9600")
         << true << PortSetup([](TComPort& p) { p.SetBaudRate(TBaudRate::br19200); })
-        << Choices{{"BaudRateCombo", "Custom"}} << 0 << "COM1" << "a" << true << 9600
-        << QStringList{"COM1", "Custom", "8", "1", "None", "None"};
+        << Choices{{"BaudRateCombo", "Custom"}} << 0 << "COM1"
+        << "a" << true << 9600 << QStringList{"COM1", "Custom", "8", "1", "None", "None"};
     QTest::newRow("switch to another port")
-        << true << PortSetup{} << Choices{{"PortCombo", "COM2"}} << 0 << "COM2" << "b" << false
-        << 9600 << QStringList{"COM2", "9600", "8", "1", "None", "None"};
+        << true << PortSetup{} << Choices{{"PortCombo", "COM2"}} << 0 << "COM2"
+        << "b" << false << 9600 << QStringList{"COM2", "9600", "8", "1", "None", "None"};
     QTest::newRow("switch port with new line settings")
         << true << PortSetup{}
-        << Choices{{"PortCombo", "COM2"}, {"BaudRateCombo", "57600"}, {"StopBitsCombo", "2"}}
-        << 0 << "COM2" << "b" << false << 57600
-        << QStringList{"COM2", "57600", "8", "2", "None", "None"};
+        << Choices{{"PortCombo", "COM2"}, {"BaudRateCombo", "57600"}, {"StopBitsCombo", "2"}} << 0
+        << "COM2"
+        << "b" << false << 57600 << QStringList{"COM2", "57600", "8", "2", "None", "None"};
     QTest::newRow("the new port cannot be opened: closed, later choices not applied")
         << true << PortSetup{} << Choices{{"PortCombo", "COM3"}, {"BaudRateCombo", "19200"}}
-        << CError_OpenFailed << "COM3" << "" << false << 0
-        << QStringList{"COM3", "9600", "8", "1", "None", "None"};
+        << CError_OpenFailed << "COM3"
+        << "" << false << 0 << QStringList{"COM3", "9600", "8", "1", "None", "None"};
     QTest::newRow("a refused combination: open as before, the values kept")
-        << true << PortSetup{}
-        << Choices{{"BaudRateCombo", "19200"}, {"StopBitsCombo", "1.5"}} << CError_SetStateFailed
-        << "COM1" << "a" << true << 9600 << QStringList{"COM1", "19200", "8", "1.5", "None", "None"};
-    QTest::newRow("closed port: OK opens it")
-        << false << PortSetup{} << Choices{} << 0 << "COM1" << "a" << false << 9600
-        << StoredSettingsShown;
+        << true << PortSetup{} << Choices{{"BaudRateCombo", "19200"}, {"StopBitsCombo", "1.5"}}
+        << CError_SetStateFailed << "COM1"
+        << "a" << true << 9600 << QStringList{"COM1", "19200", "8", "1.5", "None", "None"};
+    QTest::newRow("closed port: OK opens it") << false << PortSetup{} << Choices{} << 0 << "COM1"
+                                              << "a" << false << 9600 << StoredSettingsShown;
     QTest::newRow("closed port: opens the chosen port with the chosen settings")
         << false << PortSetup{} << Choices{{"PortCombo", "COM2"}, {"BaudRateCombo", "38400"}} << 0
-        << "COM2" << "b" << false << 38400
-        << QStringList{"COM2", "38400", "8", "1", "None", "None"};
+        << "COM2"
+        << "b" << false << 38400 << QStringList{"COM2", "38400", "8", "1", "None", "None"};
     QTest::newRow("closed port: the chosen port cannot be opened, the choices kept")
         << false << PortSetup{} << Choices{{"PortCombo", "COM3"}, {"DataBitsCombo", "7"}}
-        << CError_OpenFailed << "COM3" << "" << false << 0
-        << QStringList{"COM3", "9600", "7", "1", "None", "None"};
+        << CError_OpenFailed << "COM3"
+        << "" << false << 0 << QStringList{"COM3", "9600", "7", "1", "None", "None"};
     QTest::newRow("closed port: a refused combination leaves it closed")
         << false << PortSetup{} << Choices{{"StopBitsCombo", "1.5"}} << CError_SetStateFailed
-        << "COM1" << "" << false << 0 << QStringList{"COM1", "9600", "8", "1.5", "None", "None"};
+        << "COM1"
+        << "" << false << 0 << QStringList{"COM1", "9600", "8", "1.5", "None", "None"};
     QTest::newRow("closed port with an unlisted name keeps the name")
         << false << PortSetup([](TComPort& p) { p.SetPort(QStringLiteral("/dev/kamera-missing")); })
-        << Choices{{"BaudRateCombo", "19200"}} << CError_OpenFailed << "/dev/kamera-missing" << ""
-        << false << 0 << QStringList{"", "19200", "8", "1", "None", "None"};
+        << Choices{{"BaudRateCombo", "19200"}} << CError_OpenFailed << "/dev/kamera-missing"
+        << "" << false << 0 << QStringList{"", "19200", "8", "1", "None", "None"};
   }
   void applyOnOK() {
     QFETCH(bool, open);
@@ -454,8 +455,7 @@ private slots:
     QFETCH(QStringList, shownNext);
 
     TComPort com;
-    if (setup)
-      setup(com);
+    if (setup) setup(com);
     QList<int> before;
     if (open) {
       com.Open();
@@ -466,8 +466,7 @@ private slots:
     }
 
     const DialogRun run = Edit(com, *m_ports, [&](TComSetupFrm& d) {
-      if (Choose(d, choices))
-        ClickOK(d);
+      if (Choose(d, choices)) ClickOK(d);
     });
     QVERIFY(run.Shown);
     QVERIFY(!run.LeftOpen);
@@ -487,8 +486,7 @@ private slots:
     if (sameOpening) {
       const QList<int> now = PortDescriptors(*m_a, m_baseA);
       QCOMPARE(now, before);
-      for (int fd : now)
-        QCOMPARE(fcntl(fd, F_GETOWN), getpid());
+      for (int fd : now) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
     }
     // The dialog sends nothing; the port still sends what the panel writes.
     QCOMPARE(m_a->ReadAll(), QByteArray());
@@ -526,11 +524,9 @@ private slots:
     QFETCH(bool, open);
     QFETCH(bool, closeBox);
     TComPort port;
-    if (open)
-      port.Open();
+    if (open) port.Open();
     const QList<int> before = PortDescriptors(*m_a, m_baseA);
-    for (int fd : before)
-      fcntl(fd, F_SETOWN, getpid());
+    for (int fd : before) fcntl(fd, F_SETOWN, getpid());
     const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
       QVERIFY(Choose(d, {{"PortCombo", "COM2"},
                          {"BaudRateCombo", "19200"},
@@ -550,8 +546,7 @@ private slots:
     QCOMPARE(Held(m_a->DevicePath()), open);
     QVERIFY(!Held(m_b->DevicePath()));
     QCOMPARE(PortDescriptors(*m_a, m_baseA), before);
-    for (int fd : before)
-      QCOMPARE(fcntl(fd, F_GETOWN), getpid());
+    for (int fd : before) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
     const TComPort stored;
     QCOMPARE(port.Port(), stored.Port());
     QCOMPARE(port.BaudRate(), stored.BaudRate());

@@ -99,8 +99,7 @@ private slots:
     QFETCH(QString, mapped);
     QFETCH(QStringList, expected);
     FakeSystem system(entries);
-    if (QTest::currentTestFailed())
-      return;
+    if (QTest::currentTestFailed()) return;
     qputenv("KAMERA_PORTS", mapped.toLocal8Bit());
     expected.replaceInStrings(QStringLiteral("DEV/"), system.Dev() + u'/');
     QCOMPARE(TSerialPorts(system.Sys(), system.Dev()).List(), expected);

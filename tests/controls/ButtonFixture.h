@@ -28,8 +28,7 @@ inline const QColor DisabledDark(0x85, 0x75, 0x76);
 inline const QColor DisabledShadow(0x45, 0x35, 0x36);
 }  // namespace TestColors
 
-inline QPalette TestPalette()
-{
+inline QPalette TestPalette() {
   using namespace TestColors;
   QPalette palette(Button, QColor(0xD1, 0xD2, 0xD3));
   palette.setColor(QPalette::WindowText, WindowText);
@@ -58,8 +57,7 @@ struct ButtonWindow {
 
   static constexpr QPoint kEmpty{390, 190};
 
-  explicit ButtonWindow(QSize buttonSize)
-  {
+  explicit ButtonWindow(QSize buttonSize) {
     window.setGeometry(0, 0, 400, 200);
     button->setGeometry(QRect(QPoint(10, 10), buttonSize));
     other->setGeometry(10, 120, 75, 25);
@@ -68,8 +66,7 @@ struct ButtonWindow {
   }
 
   // Shows the window; false when the platform would not show or activate it.
-  bool Show()
-  {
+  bool Show() {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     window.activateWindow();
@@ -85,36 +82,42 @@ struct ButtonWindow {
   // Mouse actions through the window system's queue, so that Qt dispatches enter, leave and the
   // mouse grab as for a real pointer. Points are in the window.
   void MoveTo(QPoint at) { QTest::mouseMove(Handle(), at); }
-  void Press(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) { QTest::mousePress(Handle(), b, m, at); }
-  void Release(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(Handle(), b, m, at); }
+  void Press(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) {
+    QTest::mousePress(Handle(), b, m, at);
+  }
+  void Release(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) {
+    QTest::mouseRelease(Handle(), b, m, at);
+  }
 };
 
-inline std::unique_ptr<ButtonWindow> MakeShownWindow(QSize buttonSize = {97, 25})
-{
+inline std::unique_ptr<ButtonWindow> MakeShownWindow(QSize buttonSize = {97, 25}) {
   auto window = std::make_unique<ButtonWindow>(buttonSize);
   if (!window->Show()) return nullptr;
   return window;
 }
 
 // The button as it paints itself now.
-inline QImage Render(QWidget* widget)
-{
+inline QImage Render(QWidget* widget) {
   return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 inline QColor PixelAt(const QImage& image, QPoint at) { return QColor(image.pixel(at)); }
 
-inline QColor Inverted(const QColor& c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
+inline QColor Inverted(const QColor& c) {
+  return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
+}
 
-// Counts the events of one type that a widget receives, those passed on to it from a child included.
+// Counts the events of one type that a widget receives, those passed on to it from a child
+// included.
 class EventCounter : public QObject {
 public:
-  EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) { widget->installEventFilter(this); }
+  EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) {
+    widget->installEventFilter(this);
+  }
   int Count() const { return m_count; }
 
 protected:
-  bool eventFilter(QObject*, QEvent* event) override
-  {
+  bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == m_type) ++m_count;
     return false;
   }
@@ -125,8 +128,7 @@ private:
 };
 
 // Lets pending repaints happen.
-inline void Settle()
-{
+inline void Settle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 }

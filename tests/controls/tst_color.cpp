@@ -11,16 +11,21 @@ Q_DECLARE_METATYPE(QPalette::ColorGroup)
 namespace {
 
 // Every role its own colour, so that a role mixed up with another shows.
-QPalette DistinctPalette()
-{
+QPalette DistinctPalette() {
   QPalette palette;
   const QList<std::pair<QPalette::ColorRole, QColor>> roles{
-      {QPalette::WindowText, QColor(0x11, 0x12, 0x13)}, {QPalette::Button, QColor(0xC1, 0xC2, 0xC3)},
-      {QPalette::Light, QColor(0xF1, 0xF2, 0xF3)},      {QPalette::Midlight, QColor(0xE1, 0xE2, 0xE3)},
-      {QPalette::Dark, QColor(0x81, 0x82, 0x83)},       {QPalette::Mid, QColor(0xA1, 0xA2, 0xA3)},
-      {QPalette::Text, QColor(0x21, 0x22, 0x23)},       {QPalette::ButtonText, QColor(0x31, 0x32, 0x33)},
-      {QPalette::Base, QColor(0xF9, 0xFA, 0xFB)},       {QPalette::Window, QColor(0xD1, 0xD2, 0xD3)},
-      {QPalette::Shadow, QColor(0x01, 0x02, 0x03)},     {QPalette::Highlight, QColor(0x31, 0x62, 0x93)},
+      {QPalette::WindowText, QColor(0x11, 0x12, 0x13)},
+      {QPalette::Button, QColor(0xC1, 0xC2, 0xC3)},
+      {QPalette::Light, QColor(0xF1, 0xF2, 0xF3)},
+      {QPalette::Midlight, QColor(0xE1, 0xE2, 0xE3)},
+      {QPalette::Dark, QColor(0x81, 0x82, 0x83)},
+      {QPalette::Mid, QColor(0xA1, 0xA2, 0xA3)},
+      {QPalette::Text, QColor(0x21, 0x22, 0x23)},
+      {QPalette::ButtonText, QColor(0x31, 0x32, 0x33)},
+      {QPalette::Base, QColor(0xF9, 0xFA, 0xFB)},
+      {QPalette::Window, QColor(0xD1, 0xD2, 0xD3)},
+      {QPalette::Shadow, QColor(0x01, 0x02, 0x03)},
+      {QPalette::Highlight, QColor(0x31, 0x62, 0x93)},
   };
   for (const auto& [role, color] : roles) palette.setColor(role, color);
   palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x91, 0x92, 0x93));
@@ -36,8 +41,7 @@ class ColorTest : public QObject {
 private slots:
   void init() { QApplication::setPalette(DistinctPalette()); }
 
-  void literal_data()
-  {
+  void literal_data() {
     QTest::addColumn<TColor>("color");
     QTest::addColumn<QColor>("rgb");
     QTest::newRow("clYellow is red and green") << clYellow << QColor(255, 255, 0);
@@ -52,16 +56,14 @@ private slots:
     QTest::newRow("a top byte without the system bit is not a system colour")
         << TColor{0x02123456} << QColor(0x56, 0x34, 0x12);
   }
-  void literal()
-  {
+  void literal() {
     QFETCH(TColor, color);
     QFETCH(QColor, rgb);
     QCOMPARE(ColorToRGB(color), rgb);
     QCOMPARE(ColorToRGB(color, QPalette::Disabled), rgb);
   }
 
-  void system_data()
-  {
+  void system_data() {
     QTest::addColumn<TColor>("color");
     QTest::addColumn<QPalette::ColorGroup>("group");
     QTest::addColumn<QColor>("rgb");
@@ -69,11 +71,15 @@ private slots:
     QTest::newRow("button face") << clBtnFace << QPalette::Active << p.color(QPalette::Button);
     QTest::newRow("button text") << clBtnText << QPalette::Active << p.color(QPalette::ButtonText);
     QTest::newRow("button shadow") << clBtnShadow << QPalette::Active << p.color(QPalette::Dark);
-    QTest::newRow("button highlight") << clBtnHighlight << QPalette::Active << p.color(QPalette::Light);
-    QTest::newRow("3D dark shadow") << cl3DDkShadow << QPalette::Active << p.color(QPalette::Shadow);
+    QTest::newRow("button highlight")
+        << clBtnHighlight << QPalette::Active << p.color(QPalette::Light);
+    QTest::newRow("3D dark shadow")
+        << cl3DDkShadow << QPalette::Active << p.color(QPalette::Shadow);
     QTest::newRow("3D light") << cl3DLight << QPalette::Active << p.color(QPalette::Midlight);
-    QTest::newRow("window frame") << clWindowFrame << QPalette::Active << p.color(QPalette::WindowText);
-    QTest::newRow("window text") << clWindowText << QPalette::Active << p.color(QPalette::WindowText);
+    QTest::newRow("window frame") << clWindowFrame << QPalette::Active
+                                  << p.color(QPalette::WindowText);
+    QTest::newRow("window text") << clWindowText << QPalette::Active
+                                 << p.color(QPalette::WindowText);
     QTest::newRow("grey text is disabled text in any group")
         << clGrayText << QPalette::Active << p.color(QPalette::Disabled, QPalette::Text);
     QTest::newRow("disabled group asked for")
@@ -82,10 +88,10 @@ private slots:
         << TColor{0xFF12340F} << QPalette::Active << p.color(QPalette::Button);
     QTest::newRow("number the window system lacks is black")
         << TColor{0xFF000019} << QPalette::Active << QColor(Qt::black);
-    QTest::newRow("number past the table is black") << TColor{0xFF0000FF} << QPalette::Active << QColor(Qt::black);
+    QTest::newRow("number past the table is black")
+        << TColor{0xFF0000FF} << QPalette::Active << QColor(Qt::black);
   }
-  void system()
-  {
+  void system() {
     QFETCH(TColor, color);
     QFETCH(QPalette::ColorGroup, group);
     QFETCH(QColor, rgb);
@@ -94,8 +100,7 @@ private slots:
   }
 
   // Looked up when asked for, so that a changed colour scheme shows at the next paint.
-  void systemColourFollowsPaletteChange()
-  {
+  void systemColourFollowsPaletteChange() {
     QPalette palette = DistinctPalette();
     palette.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
     QApplication::setPalette(palette);

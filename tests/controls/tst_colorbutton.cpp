@@ -23,13 +23,14 @@ struct NamedColor {
   QColor rgb;
 };
 const NamedColor kColors[] = {
-    {"yellow", clYellow, QColor(255, 255, 0)}, {"lime", clLime, QColor(0, 255, 0)},
-    {"skyblue", clSkyBlue, QColor(0xA6, 0xCA, 0xF0)}, {"teal", clTeal, QColor(0, 128, 128)},
+    {"yellow", clYellow, QColor(255, 255, 0)},
+    {"lime", clLime, QColor(0, 255, 0)},
+    {"skyblue", clSkyBlue, QColor(0xA6, 0xCA, 0xF0)},
+    {"teal", clTeal, QColor(0, 128, 128)},
     {"btnface", clBtnFace, Button},
 };
 
-const NamedColor& ColorNamed(const QString& name)
-{
+const NamedColor& ColorNamed(const QString& name) {
   for (const NamedColor& c : kColors) {
     if (name == QLatin1String(c.name)) return c;
   }
@@ -69,8 +70,7 @@ private slots:
   void handlersComeBeforeThePaint();
 };
 
-void ColorButtonTest::defaults()
-{
+void ColorButtonTest::defaults() {
   TColorButton button;
   QCOMPARE(button.BackColor(), clBtnFace);
   QCOMPARE(button.ForeColor(), clBtnText);
@@ -83,8 +83,7 @@ void ColorButtonTest::defaults()
 
 // A layout file sets the colours as numbers, system colours as unsigned ones, through the
 // properties.
-void ColorButtonTest::storedLayoutSetsProperties()
-{
+void ColorButtonTest::storedLayoutSetsProperties() {
   QWidget form;
   Ui::ColorButtonLayout ui;
   ui.setupUi(&form);
@@ -98,8 +97,7 @@ void ColorButtonTest::storedLayoutSetsProperties()
   QCOMPARE(PixelAt(Render(button), {3, 3}), QColor(255, 255, 0));
 }
 
-void ColorButtonTest::propertyWriteRepaintsOnlyOnChange_data()
-{
+void ColorButtonTest::propertyWriteRepaintsOnlyOnChange_data() {
   QTest::addColumn<QByteArray>("property");
   QTest::addColumn<TColor>("value");
   QTest::addColumn<bool>("repaints");
@@ -112,8 +110,7 @@ void ColorButtonTest::propertyWriteRepaintsOnlyOnChange_data()
   QTest::newRow("HoverColor, new") << QByteArray("HoverColor") << clTeal << true;
 }
 
-void ColorButtonTest::propertyWriteRepaintsOnlyOnChange()
-{
+void ColorButtonTest::propertyWriteRepaintsOnlyOnChange() {
   QFETCH(QByteArray, property);
   QFETCH(TColor, value);
   QFETCH(bool, repaints);
@@ -129,16 +126,14 @@ void ColorButtonTest::propertyWriteRepaintsOnlyOnChange()
   QCOMPARE(paints.Count() > 0, repaints);
 }
 
-void ColorButtonTest::stateChangeRepaints_data()
-{
+void ColorButtonTest::stateChangeRepaints_data() {
   QTest::addColumn<QString>("change");
   QTest::newRow("disabling") << "disable";
   QTest::newRow("enabling") << "enable";
   QTest::newRow("new font") << "font";
 }
 
-void ColorButtonTest::stateChangeRepaints()
-{
+void ColorButtonTest::stateChangeRepaints() {
   QFETCH(QString, change);
   const auto w = MakeShownWindow();
   QVERIFY(w);
@@ -160,30 +155,31 @@ void ColorButtonTest::stateChangeRepaints()
 // no enter came before; press, drag-out, drag-in and release hold the left button;
 // press-plain presses on the plain push button; back=, hover= assign the colours; expect= checks
 // BackColor and the face pixel.
-void ColorButtonTest::hover_data()
-{
+void ColorButtonTest::hover_data() {
   QTest::addColumn<QStringList>("steps");
   const auto steps = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
   QTest::newRow("default hover colour over a yellow face")
       << steps("back=yellow enter expect=btnface leave expect=yellow");
   QTest::newRow("BackColor assigned while over shows at once, the saved one returns at leave")
       << steps("back=yellow enter back=lime expect=lime leave expect=yellow");
-  QTest::newRow("HoverColor changed while over takes effect at the next enter")
-      << steps("back=yellow hover=skyblue enter expect=skyblue hover=teal expect=skyblue leave expect=yellow "
-               "enter expect=teal leave expect=yellow");
+  QTest::newRow("HoverColor changed while over takes effect at the next enter") << steps(
+      "back=yellow hover=skyblue enter expect=skyblue hover=teal expect=skyblue leave "
+      "expect=yellow "
+      "enter expect=teal leave expect=yellow");
   QTest::newRow("a disabled button takes the hover colour too")
       << steps("back=yellow hover=skyblue disable enter expect=skyblue leave expect=yellow");
-  QTest::newRow("a leave without an enter changes nothing")
-      << steps("back=yellow leave-only expect=yellow enter expect=btnface leave expect=yellow leave-only expect=yellow");
-  QTest::newRow("while held, the face follows the pointer out and in")
-      << steps("back=yellow hover=skyblue enter press expect=skyblue drag-out expect=yellow drag-in expect=skyblue "
-               "drag-out release expect=yellow enter expect=skyblue");
-  QTest::newRow("released over the button after a press elsewhere")
-      << steps("back=yellow hover=skyblue press-plain drag-in release expect=skyblue leave expect=yellow");
+  QTest::newRow("a leave without an enter changes nothing") << steps(
+      "back=yellow leave-only expect=yellow enter expect=btnface leave expect=yellow leave-only "
+      "expect=yellow");
+  QTest::newRow("while held, the face follows the pointer out and in") << steps(
+      "back=yellow hover=skyblue enter press expect=skyblue drag-out expect=yellow drag-in "
+      "expect=skyblue "
+      "drag-out release expect=yellow enter expect=skyblue");
+  QTest::newRow("released over the button after a press elsewhere") << steps(
+      "back=yellow hover=skyblue press-plain drag-in release expect=skyblue leave expect=yellow");
 }
 
-void ColorButtonTest::hover()
-{
+void ColorButtonTest::hover() {
   QFETCH(QStringList, steps);
   const auto w = MakeShownWindow();
   QVERIFY(w);
@@ -214,8 +210,10 @@ void ColorButtonTest::hover()
       w->button->SetHoverColor(ColorNamed(arg).color);
     } else if (step.startsWith("expect=")) {
       const NamedColor& want = ColorNamed(arg);
-      QVERIFY2(w->button->BackColor() == want.color, qPrintable(QStringLiteral("BackColor at %1").arg(step)));
-      QVERIFY2(PixelAt(Render(w->button), kFacePoint) == want.rgb, qPrintable(QStringLiteral("face at %1").arg(step)));
+      QVERIFY2(w->button->BackColor() == want.color,
+               qPrintable(QStringLiteral("BackColor at %1").arg(step)));
+      QVERIFY2(PixelAt(Render(w->button), kFacePoint) == want.rgb,
+               qPrintable(QStringLiteral("face at %1").arg(step)));
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
@@ -223,8 +221,7 @@ void ColorButtonTest::hover()
   }
 }
 
-void ColorButtonTest::activeLookFollowsFocus_data()
-{
+void ColorButtonTest::activeLookFollowsFocus_data() {
   QTest::addColumn<QString>("focus");
   QTest::addColumn<bool>("buttonDefault");
   QTest::addColumn<bool>("otherDefault");
@@ -232,14 +229,15 @@ void ColorButtonTest::activeLookFollowsFocus_data()
   QTest::addColumn<bool>("otherActive");
   QTest::newRow("the focused colour button") << "button" << false << true << true << false;
   QTest::newRow("another colour button focused") << "other" << true << false << false << true;
-  QTest::newRow("a plain push button focused, Default or not") << "plain" << true << false << false << false;
-  QTest::newRow("an edit field focused: the Default one") << "edit" << true << false << true << false;
+  QTest::newRow("a plain push button focused, Default or not")
+      << "plain" << true << false << false << false;
+  QTest::newRow("an edit field focused: the Default one")
+      << "edit" << true << false << true << false;
   QTest::newRow("an edit field focused, no Default") << "edit" << false << false << false << false;
   QTest::newRow("an edit field focused, both Default") << "edit" << true << true << true << true;
 }
 
-void ColorButtonTest::activeLookFollowsFocus()
-{
+void ColorButtonTest::activeLookFollowsFocus() {
   QFETCH(QString, focus);
   QFETCH(bool, buttonDefault);
   QFETCH(bool, otherDefault);
@@ -252,10 +250,10 @@ void ColorButtonTest::activeLookFollowsFocus()
   // Start from the opposite of the expected look, so that each change is seen.
   QWidget* first = buttonActive ? static_cast<QWidget*>(w->plain) : w->button;
   first->setFocus();
-  QWidget* target = focus == "button" ? w->button
-                  : focus == "other"  ? w->other
-                  : focus == "plain"  ? static_cast<QWidget*>(w->plain)
-                                      : w->edit;
+  QWidget* target = focus == "button"  ? w->button
+                    : focus == "other" ? w->other
+                    : focus == "plain" ? static_cast<QWidget*>(w->plain)
+                                       : w->edit;
   const EventCounter paints(w->button, QEvent::Paint);
   target->setFocus();
   Settle();
@@ -266,8 +264,7 @@ void ColorButtonTest::activeLookFollowsFocus()
 }
 
 // The look belongs to the button's own window: focus moving in another window leaves it.
-void ColorButtonTest::activeLookIgnoresOtherWindows()
-{
+void ColorButtonTest::activeLookIgnoresOtherWindows() {
   const auto w = MakeShownWindow();
   QVERIFY(w);
   w->button->setFocus();
@@ -289,8 +286,7 @@ void ColorButtonTest::activeLookIgnoresOtherWindows()
 // Steps: focus:<widget>, default:<button|other>, cancel:<button|other>, text:<caption>, disable,
 // hide; click, click-out (released outside), dclick, right, middle with the mouse; key:<keys>
 // typed to the focused widget.
-void ColorButtonTest::clicks_data()
-{
+void ColorButtonTest::clicks_data() {
   QTest::addColumn<QStringList>("steps");
   QTest::addColumn<int>("buttonClicks");
   QTest::addColumn<int>("otherClicks");
@@ -303,30 +299,36 @@ void ColorButtonTest::clicks_data()
   QTest::newRow("Space on the focused button") << steps("focus:button key:Space") << 1 << 0;
   QTest::newRow("Return on the focused button") << steps("focus:button key:Return") << 1 << 0;
   QTest::newRow("keypad Enter on the focused button") << steps("focus:button key:Enter") << 1 << 0;
-  QTest::newRow("Return on the focused Default button, once") << steps("default:button focus:button key:Return") << 1 << 0;
-  QTest::newRow("Shift+Return on the focused button") << steps("focus:button key:Shift+Return") << 0 << 0;
+  QTest::newRow("Return on the focused Default button, once")
+      << steps("default:button focus:button key:Return") << 1 << 0;
+  QTest::newRow("Shift+Return on the focused button")
+      << steps("focus:button key:Shift+Return") << 0 << 0;
   QTest::newRow("Return on a focused button while another is Default")
       << steps("default:other focus:button key:Return") << 1 << 0;
-  QTest::newRow("Return in an edit field clicks the Default button") << steps("default:button focus:edit key:Return") << 1 << 0;
+  QTest::newRow("Return in an edit field clicks the Default button")
+      << steps("default:button focus:edit key:Return") << 1 << 0;
   QTest::newRow("Return in an edit field, no Default") << steps("focus:edit key:Return") << 0 << 0;
   QTest::newRow("Return in an edit field, the Default disabled")
       << steps("default:button disable focus:edit key:Return") << 0 << 0;
-  QTest::newRow("Ctrl+Return in an edit field") << steps("default:button focus:edit key:Ctrl+Return") << 0 << 0;
+  QTest::newRow("Ctrl+Return in an edit field")
+      << steps("default:button focus:edit key:Ctrl+Return") << 0 << 0;
   QTest::newRow("Return on a plain push button leaves the Default alone")
       << steps("default:button focus:plain key:Return") << 0 << 0;
-  QTest::newRow("Escape in an edit field clicks the Cancel button") << steps("cancel:button focus:edit key:Escape") << 1 << 0;
+  QTest::newRow("Escape in an edit field clicks the Cancel button")
+      << steps("cancel:button focus:edit key:Escape") << 1 << 0;
   QTest::newRow("Escape on a focused colour button clicks the Cancel one")
       << steps("cancel:other focus:button key:Escape") << 0 << 1;
   QTest::newRow("Shift+Escape") << steps("cancel:button focus:edit key:Shift+Escape") << 0 << 0;
   QTest::newRow("Alt+Escape") << steps("cancel:button focus:edit key:Alt+Escape") << 0 << 0;
-  QTest::newRow("Escape, the Cancel button disabled") << steps("cancel:button disable focus:edit key:Escape") << 0 << 0;
-  QTest::newRow("Escape, the Cancel button hidden") << steps("cancel:button hide focus:edit key:Escape") << 0 << 0;
+  QTest::newRow("Escape, the Cancel button disabled")
+      << steps("cancel:button disable focus:edit key:Escape") << 0 << 0;
+  QTest::newRow("Escape, the Cancel button hidden")
+      << steps("cancel:button hide focus:edit key:Escape") << 0 << 0;
   QTest::newRow("Escape without a Cancel button") << steps("focus:edit key:Escape") << 0 << 0;
   QTest::newRow("accelerator") << steps("text:&Go focus:edit key:Alt+G") << 1 << 0;
 }
 
-void ColorButtonTest::clicks()
-{
+void ColorButtonTest::clicks() {
   QFETCH(QStringList, steps);
   QFETCH(int, buttonClicks);
   QFETCH(int, otherClicks);
@@ -364,7 +366,8 @@ void ColorButtonTest::clicks()
     } else if (step == "dclick") {
       QTest::mouseDClick(w->Handle(), Qt::LeftButton, {}, inside);
     } else if (step == "right" || step == "middle") {
-      QTest::mouseClick(w->Handle(), step == "right" ? Qt::RightButton : Qt::MiddleButton, {}, inside);
+      QTest::mouseClick(w->Handle(), step == "right" ? Qt::RightButton : Qt::MiddleButton, {},
+                        inside);
     } else if (step.startsWith("key:")) {
       const QKeySequence keys = QKeySequence::fromString(arg);
       QVERIFY(keys.count() == 1);
@@ -385,21 +388,21 @@ void ColorButtonTest::clicks()
   QCOMPARE(otherSpy.count(), otherClicks);
 }
 
-void ColorButtonTest::mouseDownAndUp_data()
-{
+void ColorButtonTest::mouseDownAndUp_data() {
   QTest::addColumn<Qt::MouseButton>("mouseButton");
   QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
   QTest::addColumn<bool>("pressesAndClicks");
   QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers() << true;
-  QTest::newRow("left with Shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+  QTest::newRow("left with Shift")
+      << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
   QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers() << false;
-  QTest::newRow("middle with Ctrl") << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+  QTest::newRow("middle with Ctrl")
+      << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
 }
 
 // Every mouse button gives mouse-down and mouse-up with its modifiers and the point in the button;
 // only the left one takes the focus, shows the pressed look and clicks.
-void ColorButtonTest::mouseDownAndUp()
-{
+void ColorButtonTest::mouseDownAndUp() {
   QFETCH(Qt::MouseButton, mouseButton);
   QFETCH(Qt::KeyboardModifiers, modifiers);
   QFETCH(bool, pressesAndClicks);
@@ -433,8 +436,7 @@ void ColorButtonTest::mouseDownAndUp()
   QVERIFY(!w->button->isDown());
 }
 
-void ColorButtonTest::doubleClickGivesOneClick()
-{
+void ColorButtonTest::doubleClickGivesOneClick() {
   const auto w = MakeShownWindow();
   QVERIFY(w);
   QSignalSpy downs(w->button, &TColorButton::MouseDown);
@@ -449,8 +451,7 @@ void ColorButtonTest::doubleClickGivesOneClick()
 
 // The mouse grab brings the release of a press that began on the button back to it, wherever the
 // pointer is; released there, it is no click.
-void ColorButtonTest::releaseOutsideComesBackWithoutClick()
-{
+void ColorButtonTest::releaseOutsideComesBackWithoutClick() {
   const auto w = MakeShownWindow();
   QVERIFY(w);
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
@@ -466,8 +467,7 @@ void ColorButtonTest::releaseOutsideComesBackWithoutClick()
   QCOMPARE(clicks.count(), 0);
 }
 
-void ColorButtonTest::clickHandlerMayDeleteTheButton()
-{
+void ColorButtonTest::clickHandlerMayDeleteTheButton() {
   const auto w = MakeShownWindow();
   QVERIFY(w);
   const QPointer<TColorButton> button(w->button);
@@ -478,8 +478,7 @@ void ColorButtonTest::clickHandlerMayDeleteTheButton()
 
 // What the press and click handlers send must not wait for the button to paint its pressed or
 // released look; that paint follows from the event loop, and the handlers may paint meanwhile.
-void ColorButtonTest::handlersComeBeforeThePaint()
-{
+void ColorButtonTest::handlersComeBeforeThePaint() {
   const auto w = MakeShownWindow();
   QVERIFY(w);
   Settle();

@@ -13,7 +13,15 @@ namespace {
 
 using namespace TestColors;
 
-enum class State { Plain, Focused, Pressed, PressedUnfocused, Disabled, DefaultEditFocused, DisabledDefaultEditFocused };
+enum class State {
+  Plain,
+  Focused,
+  Pressed,
+  PressedUnfocused,
+  Disabled,
+  DefaultEditFocused,
+  DisabledDefaultEditFocused
+};
 enum class Frame { Raised, Inactive, Sunken };
 
 // A rectangle given as the window system gives it: right column and bottom row excluded.
@@ -25,15 +33,10 @@ int Bottom(QRect r) { return r.top() + r.height(); }
 constexpr TColor kFace = 0x204060;
 const QColor kFaceRgb(0x60, 0x40, 0x20);
 
-void Establish(ButtonWindow& w, State state)
-{
+void Establish(ButtonWindow& w, State state) {
   switch (state) {
-    case State::Plain:
-      w.plain->setFocus();
-      break;
-    case State::Focused:
-      w.button->setFocus();
-      break;
+    case State::Plain: w.plain->setFocus(); break;
+    case State::Focused: w.button->setFocus(); break;
     case State::Pressed:
       w.button->setFocus();
       QTest::keyPress(w.button, Qt::Key_Space);
@@ -68,14 +71,16 @@ struct Probe {
 };
 
 // Named points of the frame over r.
-QList<Probe> FrameProbes(QRect r, Frame frame)
-{
+QList<Probe> FrameProbes(QRect r, Frame frame) {
   const int l = r.left(), t = r.top(), rr = Right(r) - 1, bb = Bottom(r) - 1;
   const int mx = l + r.width() / 2, my = t + r.height() / 2;
   if (frame == Frame::Sunken) {
-    return {{"shadow left", {l, my}, Dark},         {"shadow top", {mx, t}, Dark},
-            {"shadow corner", {l, t}, Dark},        {"face-coloured line left", {l + 1, my}, Button},
-            {"face-coloured line top", {mx, t + 1}, Button}, {"face-coloured corner", {l + 1, t + 1}, Button}};
+    return {{"shadow left", {l, my}, Dark},
+            {"shadow top", {mx, t}, Dark},
+            {"shadow corner", {l, t}, Dark},
+            {"face-coloured line left", {l + 1, my}, Button},
+            {"face-coloured line top", {mx, t + 1}, Button},
+            {"face-coloured corner", {l + 1, t + 1}, Button}};
   }
   const bool inactive = frame == Frame::Inactive;
   const QColor light = inactive ? DisabledLight : Light;
@@ -98,8 +103,7 @@ QList<Probe> FrameProbes(QRect r, Frame frame)
           {"inner bottom-left belongs to the shadow", {l + 1, bb - 1}, shadow}};
 }
 
-QString Mismatches(const QImage& image, const QList<Probe>& probes)
-{
+QString Mismatches(const QImage& image, const QList<Probe>& probes) {
   QStringList wrong;
   for (const Probe& probe : probes) {
     const QColor got = PixelAt(image, probe.at);
@@ -114,14 +118,13 @@ QString Mismatches(const QImage& image, const QList<Probe>& probes)
   return wrong.join(QStringLiteral("; "));
 }
 
-bool OnEdge(QRect r, QPoint p)
-{
-  return r.contains(p) && (p.x() == r.left() || p.x() == Right(r) - 1 || p.y() == r.top() || p.y() == Bottom(r) - 1);
+bool OnEdge(QRect r, QPoint p) {
+  return r.contains(p) &&
+         (p.x() == r.left() || p.x() == Right(r) - 1 || p.y() == r.top() || p.y() == Bottom(r) - 1);
 }
 
 // Pixels of the area with a colour other than the one given, as their bounding box.
-QRect OtherThan(const QImage& image, QRect area, const QColor& color)
-{
+QRect OtherThan(const QImage& image, QRect area, const QColor& color) {
   QRect box;
   for (int y = area.top(); y < Bottom(area); ++y) {
     for (int x = area.left(); x < Right(area); ++x) {
@@ -131,8 +134,7 @@ QRect OtherThan(const QImage& image, QRect area, const QColor& color)
   return box;
 }
 
-int CountOf(const QImage& image, QRect area, const QColor& color)
-{
+int CountOf(const QImage& image, QRect area, const QColor& color) {
   int count = 0;
   for (int y = area.top(); y < Bottom(area); ++y) {
     for (int x = area.left(); x < Right(area); ++x) count += PixelAt(image, {x, y}) == color;
@@ -140,8 +142,7 @@ int CountOf(const QImage& image, QRect area, const QColor& color)
   return count;
 }
 
-QFont CaptionFont()
-{
+QFont CaptionFont() {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(16);
   font.setBold(true);
@@ -154,8 +155,7 @@ class ColorButtonLookTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void initTestCase()
-  {
+  void initTestCase() {
     QApplication::setPalette(TestPalette());
     QCOMPARE(QFontInfo(CaptionFont()).family(), QStringLiteral("Liberation Sans"));
   }
@@ -176,8 +176,7 @@ private slots:
   void accelerator();
 };
 
-void ColorButtonLookTest::look_data()
-{
+void ColorButtonLookTest::look_data() {
   QTest::addColumn<QSize>("size");
   QTest::addColumn<State>("state");
   QTest::addColumn<bool>("outline");
@@ -191,23 +190,25 @@ void ColorButtonLookTest::look_data()
       return &(QTest::addRow("%s %dx%d", name, w, h) << size);
     };
     *row("not active, not focused, not pressed")
-        << State::Plain << false << Frame::Raised << Ltrb(0, 0, w, h) << Ltrb(2, 2, w - 2, h - 2) << false;
-    *row("focused") << State::Focused << true << Frame::Raised << Ltrb(1, 1, w - 1, h - 1) << Ltrb(3, 3, w - 3, h - 3)
-                    << true;
+        << State::Plain << false << Frame::Raised << Ltrb(0, 0, w, h) << Ltrb(2, 2, w - 2, h - 2)
+        << false;
+    *row("focused") << State::Focused << true << Frame::Raised << Ltrb(1, 1, w - 1, h - 1)
+                    << Ltrb(3, 3, w - 3, h - 3) << true;
     *row("pressed, face reaching the outline right and below")
-        << State::Pressed << true << Frame::Sunken << Ltrb(1, 1, w - 1, h - 1) << Ltrb(3, 3, w - 1, h - 1) << true;
+        << State::Pressed << true << Frame::Sunken << Ltrb(1, 1, w - 1, h - 1)
+        << Ltrb(3, 3, w - 1, h - 1) << true;
     *row("pressed with neither focus nor active look")
-        << State::PressedUnfocused << false << Frame::Sunken << Ltrb(0, 0, w, h) << Ltrb(2, 2, w, h) << false;
-    *row("disabled, inactive frame")
-        << State::Disabled << false << Frame::Inactive << Ltrb(0, 0, w, h) << Ltrb(2, 2, w - 2, h - 2) << false;
+        << State::PressedUnfocused << false << Frame::Sunken << Ltrb(0, 0, w, h) << Ltrb(2, 2, w, h)
+        << false;
+    *row("disabled, inactive frame") << State::Disabled << false << Frame::Inactive
+                                     << Ltrb(0, 0, w, h) << Ltrb(2, 2, w - 2, h - 2) << false;
     *row("Default while an edit field has the focus: outline, no focus rectangle")
         << State::DefaultEditFocused << true << Frame::Raised << Ltrb(1, 1, w - 1, h - 1)
         << Ltrb(3, 3, w - 3, h - 3) << false;
   }
 }
 
-void ColorButtonLookTest::look()
-{
+void ColorButtonLookTest::look() {
   QFETCH(QSize, size);
   QFETCH(State, state);
   QFETCH(bool, outline);
@@ -227,7 +228,9 @@ void ColorButtonLookTest::look()
   if (outline) {
     for (int y = 0; y < size.height(); ++y) {
       for (int x = 0; x < size.width(); ++x) {
-        if (OnEdge(item, {x, y})) QVERIFY2(PixelAt(image, {x, y}) == WindowText, qPrintable(QStringLiteral("outline at %1,%2").arg(x).arg(y)));
+        if (OnEdge(item, {x, y}))
+          QVERIFY2(PixelAt(image, {x, y}) == WindowText,
+                   qPrintable(QStringLiteral("outline at %1,%2").arg(x).arg(y)));
       }
     }
   }
@@ -239,10 +242,14 @@ void ColorButtonLookTest::look()
   const QRect ring = item.adjusted(4, 4, -4, -4);
   for (int y = face.top(); y < Bottom(face); ++y) {
     for (int x = face.left(); x < Right(face); ++x) {
-      const bool dot = focusRect && OnEdge(ring, {x, y}) && (x - ring.left() + y - ring.top()) % 2 == 0;
+      const bool dot =
+          focusRect && OnEdge(ring, {x, y}) && (x - ring.left() + y - ring.top()) % 2 == 0;
       const QColor want = dot ? Inverted(kFaceRgb) : kFaceRgb;
-      QVERIFY2(PixelAt(image, {x, y}) == want, qPrintable(QStringLiteral("face at %1,%2: %3, want %4")
-                                                              .arg(x).arg(y).arg(PixelAt(image, {x, y}).name(), want.name())));
+      QVERIFY2(PixelAt(image, {x, y}) == want,
+               qPrintable(QStringLiteral("face at %1,%2: %3, want %4")
+                              .arg(x)
+                              .arg(y)
+                              .arg(PixelAt(image, {x, y}).name(), want.name())));
     }
   }
   // Nothing of the face outside its rectangle, on the left and top.
@@ -250,8 +257,7 @@ void ColorButtonLookTest::look()
   QVERIFY(PixelAt(image, {face.left() + face.width() / 2, face.top() - 1}) != kFaceRgb);
 }
 
-void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder_data()
-{
+void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder_data() {
   QTest::addColumn<TColor>("back");
   QTest::addColumn<QColor>("backRgb");
   QTest::newRow("dark literal face") << kFace << kFaceRgb;
@@ -259,8 +265,7 @@ void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder_data()
   QTest::newRow("system face colour") << clBtnFace << Button;
 }
 
-void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder()
-{
+void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder() {
   QFETCH(TColor, back);
   QFETCH(QColor, backRgb);
   const auto w = MakeShownWindow();
@@ -284,8 +289,7 @@ void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder()
   QCOMPARE(PixelAt(image, ring.topLeft() - QPoint(1, 1)), backRgb);
 }
 
-void ColorButtonLookTest::pressedMovesCaptionButNotFocusRectangle()
-{
+void ColorButtonLookTest::pressedMovesCaptionButNotFocusRectangle() {
   const auto w = MakeShownWindow({120, 40});
   QVERIFY(w);
   w->button->setFont(CaptionFont());
@@ -304,7 +308,8 @@ void ColorButtonLookTest::pressedMovesCaptionButNotFocusRectangle()
   // Inside the focus rectangle the pressed image is the released one moved by one pixel.
   for (int y = 5; y < 40 - 6; ++y) {
     for (int x = 5; x < 120 - 6; ++x) {
-      QVERIFY2(PixelAt(down, {x + 1, y + 1}) == PixelAt(up, {x, y}), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+      QVERIFY2(PixelAt(down, {x + 1, y + 1}) == PixelAt(up, {x, y}),
+               qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
     }
   }
   const QRect ring = Ltrb(4, 4, 116, 36);
@@ -313,8 +318,7 @@ void ColorButtonLookTest::pressedMovesCaptionButNotFocusRectangle()
   }
 }
 
-void ColorButtonLookTest::captionInForeColor_data()
-{
+void ColorButtonLookTest::captionInForeColor_data() {
   QTest::addColumn<TColor>("fore");
   QTest::addColumn<QColor>("foreRgb");
   QTest::newRow("literal maroon") << clMaroon << QColor(128, 0, 0);
@@ -322,8 +326,7 @@ void ColorButtonLookTest::captionInForeColor_data()
   QTest::newRow("system button text") << clBtnText << ButtonText;
 }
 
-void ColorButtonLookTest::captionInForeColor()
-{
+void ColorButtonLookTest::captionInForeColor() {
   QFETCH(TColor, fore);
   QFETCH(QColor, foreRgb);
   const auto w = MakeShownWindow({120, 30});
@@ -347,8 +350,7 @@ void ColorButtonLookTest::captionInForeColor()
   QCOMPARE(CountOf(green, face, QColor(0, 0, 255)), 0);
 }
 
-void ColorButtonLookTest::disabledCaptionIsEmbossed()
-{
+void ColorButtonLookTest::disabledCaptionIsEmbossed() {
   const auto w = MakeShownWindow({120, 30});
   QVERIFY(w);
   w->button->setFont(CaptionFont());
@@ -367,20 +369,19 @@ void ColorButtonLookTest::disabledCaptionIsEmbossed()
   QCOMPARE(Render(w->button), image);
 }
 
-void ColorButtonLookTest::disabledCaptionPlace_data()
-{
+void ColorButtonLookTest::disabledCaptionPlace_data() {
   QTest::addColumn<State>("enabledState");
   QTest::addColumn<State>("disabledState");
   QTest::addColumn<int>("shift");
-  QTest::newRow("without outline, 2 pixels up and left of centred") << State::Plain << State::Disabled << 2;
+  QTest::newRow("without outline, 2 pixels up and left of centred")
+      << State::Plain << State::Disabled << 2;
   QTest::newRow("with the outline of a Default button, 3 pixels")
       << State::DefaultEditFocused << State::DisabledDefaultEditFocused << 3;
 }
 
 // The disabled caption is placed by the face's size from the button's corner, so it sits left of
 // and above where centring in the face puts the enabled one.
-void ColorButtonLookTest::disabledCaptionPlace()
-{
+void ColorButtonLookTest::disabledCaptionPlace() {
   QFETCH(State, enabledState);
   QFETCH(State, disabledState);
   QFETCH(int, shift);
@@ -404,15 +405,13 @@ void ColorButtonLookTest::disabledCaptionPlace()
   QCOMPARE(boxes[1].topLeft(), boxes[0].topLeft() - QPoint(shift, shift));
 }
 
-void ColorButtonLookTest::wideCaption_data()
-{
+void ColorButtonLookTest::wideCaption_data() {
   QTest::addColumn<bool>("enabled");
   QTest::newRow("enabled: cut off at both sides of the face") << true;
   QTest::newRow("disabled: starts left of the face, not cut off") << false;
 }
 
-void ColorButtonLookTest::wideCaption()
-{
+void ColorButtonLookTest::wideCaption() {
   QFETCH(bool, enabled);
   const QSize size(97, 25);
   const auto w = MakeShownWindow(size);
@@ -430,7 +429,8 @@ void ColorButtonLookTest::wideCaption()
   int changedOutsideFace = 0;
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
-      if (!face.contains(x, y)) changedOutsideFace += PixelAt(wide, {x, y}) != PixelAt(empty, {x, y});
+      if (!face.contains(x, y))
+        changedOutsideFace += PixelAt(wide, {x, y}) != PixelAt(empty, {x, y});
     }
   }
   if (enabled) {
@@ -441,14 +441,14 @@ void ColorButtonLookTest::wideCaption()
     QVERIFY(changedOutsideFace > 0);
     int changedLeftOfFace = 0;
     for (int y = 0; y < size.height(); ++y) {
-      for (int x = 0; x < 2; ++x) changedLeftOfFace += PixelAt(wide, {x, y}) != PixelAt(empty, {x, y});
+      for (int x = 0; x < 2; ++x)
+        changedLeftOfFace += PixelAt(wide, {x, y}) != PixelAt(empty, {x, y});
     }
     QVERIFY(changedLeftOfFace > 0);
   }
 }
 
-void ColorButtonLookTest::lineBreakKeepsOneLine()
-{
+void ColorButtonLookTest::lineBreakKeepsOneLine() {
   const auto w = MakeShownWindow({160, 60});
   QVERIFY(w);
   w->button->setFont(CaptionFont());
@@ -457,13 +457,13 @@ void ColorButtonLookTest::lineBreakKeepsOneLine()
   Settle();
   const QRect box = OtherThan(Render(w->button), Ltrb(2, 2, 158, 58), QColor(255, 255, 0));
   QVERIFY(!box.isEmpty());
-  QVERIFY2(box.height() <= QFontMetrics(CaptionFont()).height(), qPrintable(QString::number(box.height())));
+  QVERIFY2(box.height() <= QFontMetrics(CaptionFont()).height(),
+           qPrintable(QString::number(box.height())));
   QVERIFY(box.width() > QFontMetrics(CaptionFont()).horizontalAdvance(QStringLiteral("Jeden")));
 }
 
 // "&" underlines the next character in an enabled caption; a disabled caption shows it as it is.
-void ColorButtonLookTest::accelerator()
-{
+void ColorButtonLookTest::accelerator() {
   const auto w = MakeShownWindow({120, 30});
   QVERIFY(w);
   w->button->setFont(CaptionFont());
@@ -481,7 +481,8 @@ void ColorButtonLookTest::accelerator()
       if (PixelAt(plain, {x, y}) != PixelAt(marked, {x, y})) underline |= QRect(x, y, 1, 1);
     }
   }
-  QVERIFY2(!underline.isEmpty() && underline.height() <= 2, qPrintable(QStringLiteral("%1 rows").arg(underline.height())));
+  QVERIFY2(!underline.isEmpty() && underline.height() <= 2,
+           qPrintable(QStringLiteral("%1 rows").arg(underline.height())));
   QVERIFY(underline.top() > face.center().y());
   // "&&" shows one "&" and marks nothing.
   const QRect goBox = OtherThan(plain, face, QColor(255, 255, 0));
@@ -490,7 +491,8 @@ void ColorButtonLookTest::accelerator()
 
   w->button->setEnabled(false);
   const int plainWidth = OtherThan(render(QStringLiteral("Go")), face, QColor(255, 255, 0)).width();
-  const int markedWidth = OtherThan(render(QStringLiteral("&Go")), face, QColor(255, 255, 0)).width();
+  const int markedWidth =
+      OtherThan(render(QStringLiteral("&Go")), face, QColor(255, 255, 0)).width();
   QVERIFY(markedWidth > plainWidth);
 }
 

@@ -28,9 +28,7 @@ const QString Description = QStringLiteral(
 const QColor Face(230, 200, 120);
 const QColor Window(40, 160, 200);
 
-QWidget* Client(TInfo& info) {
-  return info.findChild<QWidget*>(QStringLiteral("Client"));
-}
+QWidget* Client(TInfo& info) { return info.findChild<QWidget*>(QStringLiteral("Client")); }
 
 QScrollArea* Scroller(TInfo& info) {
   return info.findChild<QScrollArea*>(QStringLiteral("Scroller"));
@@ -44,8 +42,7 @@ bool Near(QColor a, QColor b, int tolerance = 6) {
 bool Shows(const QImage& image, QColor colour) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (image.pixelColor(x, y) == colour)
-        return true;
+      if (image.pixelColor(x, y) == colour) return true;
   return false;
 }
 
@@ -53,12 +50,10 @@ bool Shows(const QImage& image, QColor colour) {
 // `act` leave the window open, it is ended with -1 so that the test cannot hang.
 int ExecWith(TInfo& info, const std::function<void()>& act) {
   QTimer::singleShot(0, &info, [&info, act] {
-    if (!QTest::qWaitForWindowActive(&info))
-      qWarning("information window not active");
+    if (!QTest::qWaitForWindowActive(&info)) qWarning("information window not active");
     act();
     QTimer::singleShot(50, &info, [&info] {
-      if (info.isVisible())
-        info.done(-1);
+      if (info.isVisible()) info.done(-1);
     });
   });
   return info.exec();
@@ -103,16 +98,21 @@ private slots:
     QTest::addColumn<bool>("bold");
     QTest::addColumn<QColor>("colour");  // invalid: the system's window-text colour
     QTest::addColumn<QString>("text");
-    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(16, 16, -1, -1) << 16 << true
-                            << QColor(0, 0, 255) << "Opracowanie programu:";
-    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(48, 48, -1, -1) << 16 << true
-                            << QColor(128, 0, 0) << "Zespół autorski";
-    QTest::newRow("StaticText1") << "StaticText1" << "TStaticText" << QRect(16, 112, 185, 169)
-                                 << 13 << false << QColor() << Description;
-    QTest::newRow("Image1") << "Image1" << "TImage" << QRect(224, 40, 129, 177) << 11 << false
-                            << QColor() << QString();
-    QTest::newRow("BitBtn1") << "BitBtn1" << "TBitBtn" << QRect(224, 224, 121, 41) << 11 << false
-                             << QColor() << "OK";
+    QTest::newRow("Label1") << "Label1"
+                            << "QLabel" << QRect(16, 16, -1, -1) << 16 << true << QColor(0, 0, 255)
+                            << "Opracowanie programu:";
+    QTest::newRow("Label2") << "Label2"
+                            << "QLabel" << QRect(48, 48, -1, -1) << 16 << true << QColor(128, 0, 0)
+                            << "Zespół autorski";
+    QTest::newRow("StaticText1") << "StaticText1"
+                                 << "TStaticText" << QRect(16, 112, 185, 169) << 13 << false
+                                 << QColor() << Description;
+    QTest::newRow("Image1") << "Image1"
+                            << "TImage" << QRect(224, 40, 129, 177) << 11 << false << QColor()
+                            << QString();
+    QTest::newRow("BitBtn1") << "BitBtn1"
+                             << "TBitBtn" << QRect(224, 224, 121, 41) << 11 << false << QColor()
+                             << "OK";
   }
 
   void layout() {
@@ -137,10 +137,8 @@ private slots:
     const QColor expected =
         colour.isValid() ? colour : QApplication::palette().color(QPalette::WindowText);
     QCOMPARE(widget->palette().color(QPalette::WindowText), expected);
-    if (auto* label = qobject_cast<QLabel*>(widget))
-      QCOMPARE(label->text(), text);
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-      QCOMPARE(button->text(), text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
     // Anchored to the top-left corner: nothing in the window's contents lays them out.
     QVERIFY(!Client(info)->layout());
     // Texts are drawn in their colour: the cores of the glyphs carry it exactly.
@@ -267,7 +265,8 @@ private slots:
     QTest::newRow("OK clicked") << "click" << int(QDialog::Accepted);
     QTest::newRow("Return") << "return" << int(QDialog::Accepted);
     QTest::newRow("Enter on the keypad") << "enter" << int(QDialog::Accepted);
-    QTest::newRow("Return with the focus elsewhere") << "return elsewhere" << int(QDialog::Accepted);
+    QTest::newRow("Return with the focus elsewhere")
+        << "return elsewhere" << int(QDialog::Accepted);
     QTest::newRow("close box") << "close" << int(QDialog::Rejected);
     QTest::newRow("Escape leaves it open") << "escape" << -1;
   }

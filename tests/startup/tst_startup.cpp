@@ -54,15 +54,24 @@ private slots:
 void StartupTest::titleRule_data() {
   QTest::addColumn<QString>("programFile");
   QTest::addColumn<QString>("title");
-  QTest::newRow("plain") << "kamera" << "kamera";
-  QTest::newRow("folder dropped") << "/usr/local/bin/kamera" << "kamera";
-  QTest::newRow("Windows name") << "C:/Program Files/KAMERA.EXE" << "Kamera";
-  QTest::newRow("from the first dot") << "Kamera.tar.gz" << "Kamera";
-  QTest::newRow("first letter kept") << "kAMERA" << "kamera";
-  QTest::newRow("Polish letters") << "ŻÓŁW.bin" << "Żółw";
-  QTest::newRow("one letter") << "K" << "K";
-  QTest::newRow("dot first") << ".kamera" << "";
-  QTest::newRow("empty") << "" << "";
+  QTest::newRow("plain") << "kamera"
+                         << "kamera";
+  QTest::newRow("folder dropped") << "/usr/local/bin/kamera"
+                                  << "kamera";
+  QTest::newRow("Windows name") << "C:/Program Files/KAMERA.EXE"
+                                << "Kamera";
+  QTest::newRow("from the first dot") << "Kamera.tar.gz"
+                                      << "Kamera";
+  QTest::newRow("first letter kept") << "kAMERA"
+                                     << "kamera";
+  QTest::newRow("Polish letters") << "ŻÓŁW.bin"
+                                  << "Żółw";
+  QTest::newRow("one letter") << "K"
+                              << "K";
+  QTest::newRow("dot first") << ".kamera"
+                             << "";
+  QTest::newRow("empty") << ""
+                         << "";
 }
 
 void StartupTest::titleRule() {
@@ -74,17 +83,26 @@ void StartupTest::titleRule() {
 void StartupTest::errorBoxText_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("letter gets a full stop") << "Port busy" << "Port busy.";
-  QTest::newRow("port message stays as it is")
-      << "Unable to open com port (win error code: 2)" << "Unable to open com port (win error code: 2)";
-  QTest::newRow("full stop stays") << "Done." << "Done.";
-  QTest::newRow("exclamation mark stays") << "Stop!" << "Stop!";
-  QTest::newRow("blank stays") << "Trailing " << "Trailing ";
-  QTest::newRow("hyphen sorts before the stop") << "a-" << "a-";
-  QTest::newRow("slash sorts after the stop") << "a/" << "a/.";
-  QTest::newRow("digit") << "code 7" << "code 7.";
-  QTest::newRow("Polish letter") << "Błąd" << "Błąd.";
-  QTest::newRow("empty stays empty") << "" << "";
+  QTest::newRow("letter gets a full stop") << "Port busy"
+                                           << "Port busy.";
+  QTest::newRow("port message stays as it is") << "Unable to open com port (win error code: 2)"
+                                               << "Unable to open com port (win error code: 2)";
+  QTest::newRow("full stop stays") << "Done."
+                                   << "Done.";
+  QTest::newRow("exclamation mark stays") << "Stop!"
+                                          << "Stop!";
+  QTest::newRow("blank stays") << "Trailing "
+                               << "Trailing ";
+  QTest::newRow("hyphen sorts before the stop") << "a-"
+                                                << "a-";
+  QTest::newRow("slash sorts after the stop") << "a/"
+                                              << "a/.";
+  QTest::newRow("digit") << "code 7"
+                         << "code 7.";
+  QTest::newRow("Polish letter") << "Błąd"
+                                 << "Błąd.";
+  QTest::newRow("empty stays empty") << ""
+                                     << "";
 }
 
 void StartupTest::errorBoxText() {
@@ -175,7 +193,8 @@ void StartupTest::unopenablePortIsReportedAndStartUpGoesOn() {
     form = std::make_unique<TForm1>();
     QCOMPARE(catcher.Caught(), 1);
     QVERIFY(catcher.LastText().startsWith("Unable to open com port (win error code: "));
-    if (!held) QCOMPARE(catcher.LastText(), QStringLiteral("Unable to open com port (win error code: 2)"));
+    if (!held)
+      QCOMPARE(catcher.LastText(), QStringLiteral("Unable to open com port (win error code: 2)"));
   }
   QVERIFY(!form->ComPort->Connected());
   QCOMPARE(pty.ReadAll(), QByteArray());

@@ -58,8 +58,10 @@ public:
 
 private:
   void Send() {
-    if (m_failing) ++m_failures;
-    else m_frames.push_back(FrameOf(m_slots));
+    if (m_failing)
+      ++m_failures;
+    else
+      m_frames.push_back(FrameOf(m_slots));
   }
 
   Slots m_slots{};
@@ -106,12 +108,12 @@ private:
 };
 
 enum class Action {
-  LightClick,          // left click on a lighting button
-  LightOtherButton,    // right or middle click on a lighting button: no click
-  LightDoubleClick,    // the second press comes as a double click: one toggle in all
-  AllOff,              // "Wyłącz"
-  DirectionHold,       // any mouse button pressed and released on a direction button
-  DirectionDragOff,    // pressed, pointer moved off, released elsewhere
+  LightClick,        // left click on a lighting button
+  LightOtherButton,  // right or middle click on a lighting button: no click
+  LightDoubleClick,  // the second press comes as a double click: one toggle in all
+  AllOff,            // "Wyłącz"
+  DirectionHold,     // any mouse button pressed and released on a direction button
+  DirectionDragOff,  // pressed, pointer moved off, released elsewhere
   DirectionDoubleClick,
   Tab,
   BackTab,
@@ -205,7 +207,8 @@ void StormTest::storm() {
   constexpr int Actions = 10000;
   for (m_actions = 0; m_actions < Actions; ++m_actions) {
     if (farEndFails) {
-      if (m_failing && --outageLeft == 0) BringNewFarEnd();
+      if (m_failing && --outageLeft == 0)
+        BringNewFarEnd();
       else if (!m_failing && std::uniform_int_distribution(0, 99)(m_random) == 0) {
         LoseFarEnd();
         ++outages;
@@ -368,18 +371,22 @@ void StormTest::AfterAction() {
     static const QRegularExpression writeFailed(
         QStringLiteral(R"(^WriteFile function failed \(win error code: \d+\)$)"));
     for (const QString& text : boxes)
-      QVERIFY2(writeFailed.match(text).hasMatch(), qPrintable(Where() + QStringLiteral(": ") + text));
+      QVERIFY2(writeFailed.match(text).hasMatch(),
+               qPrintable(Where() + QStringLiteral(": ") + text));
     const int changes = std::exchange(m_expected.Failures(), 0);
-    QVERIFY2(boxes.size() == changes,
-             qPrintable(Where() + QStringLiteral(": %1 failure reports for %2 changes")
-                                      .arg(boxes.size()).arg(changes)));
+    QVERIFY2(
+        boxes.size() == changes,
+        qPrintable(
+            Where() +
+            QStringLiteral(": %1 failure reports for %2 changes").arg(boxes.size()).arg(changes)));
   } else {
     CheckFrames();
   }
   if (QTest::currentTestFailed()) return;
-  QVERIFY2(FrameOf(OutputSlots) == FrameOf(m_expected.State()),
-           qPrintable(Where() + QStringLiteral(": slots %1, expected %2")
-                                    .arg(Hex(FrameOf(OutputSlots)), Hex(FrameOf(m_expected.State())))));
+  QVERIFY2(
+      FrameOf(OutputSlots) == FrameOf(m_expected.State()),
+      qPrintable(Where() + QStringLiteral(": slots %1, expected %2")
+                               .arg(Hex(FrameOf(OutputSlots)), Hex(FrameOf(m_expected.State())))));
   CheckLook();
 }
 
@@ -389,18 +396,24 @@ void StormTest::CheckFrames() {
   const QByteArray got = m_farEnd->Read(wanted, std::chrono::milliseconds(1000));
   char extra[64];
   const ssize_t more = ::read(m_farEnd->FarEnd(), extra, sizeof extra);
-  QVERIFY2(more <= 0, qPrintable(Where() + QStringLiteral(": %1 bytes more than one frame per change")
-                                               .arg(more)));
-  QVERIFY2(got.size() == wanted, qPrintable(Where() + QStringLiteral(": %1 bytes for %2 changes")
-                                                          .arg(got.size()).arg(expected.size())));
+  QVERIFY2(
+      more <= 0,
+      qPrintable(Where() + QStringLiteral(": %1 bytes more than one frame per change").arg(more)));
+  QVERIFY2(
+      got.size() == wanted,
+      qPrintable(Where() +
+                 QStringLiteral(": %1 bytes for %2 changes").arg(got.size()).arg(expected.size())));
   for (int at = 0; at < got.size(); at += 8) {
     const QByteArray frame = got.mid(at, 8);
     for (const char byte : frame)
-      QVERIFY2(byte == 0 || byte == char(0xFF), qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
-    QVERIFY2(frame[1] == 0 && frame[3] == 0, qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
+      QVERIFY2(byte == 0 || byte == char(0xFF),
+               qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
+    QVERIFY2(frame[1] == 0 && frame[3] == 0,
+             qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
     QVERIFY2(frame == expected.front(),
-             qPrintable(Where() + QStringLiteral(": frame %1, expected %2")
-                                      .arg(Hex(frame), Hex(expected.front()))));
+             qPrintable(
+                 Where() +
+                 QStringLiteral(": frame %1, expected %2").arg(Hex(frame), Hex(expected.front()))));
     expected.pop_front();
   }
   if (!got.isEmpty()) QCOMPARE(got.right(8), FrameOf(OutputSlots));

@@ -39,7 +39,8 @@ QByteArray PtyPair::Read(int n, std::chrono::milliseconds timeout) {
     pollfd p{m_master, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0))) > 0) {
       char buffer[4096];
-      const ssize_t r = ::read(m_master, buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
+      const ssize_t r =
+          ::read(m_master, buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
       if (r > 0) got.append(buffer, r);
     }
     if (left <= 0) break;

@@ -7,7 +7,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QImage image =
       DecodeJpeg(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-  if (!image.isNull() && (image.width() <= 0 || image.height() <= 0))
-    __builtin_trap();
+  if (!image.isNull() && (image.width() <= 0 || image.height() <= 0)) __builtin_trap();
   return 0;
 }

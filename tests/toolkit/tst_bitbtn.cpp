@@ -33,11 +33,9 @@ struct Dialog {
   // Runs the dialog modally, doing `act` once it is shown; returns its result.
   int Exec(const std::function<void()>& act) {
     QTimer::singleShot(0, dialog.get(), [this, act] {
-      if (!QTest::qWaitForWindowActive(dialog.get()))
-        qWarning("dialog not active");
+      if (!QTest::qWaitForWindowActive(dialog.get())) qWarning("dialog not active");
       act();
-      if (dialog->isVisible())
-        QTimer::singleShot(0, dialog.get(), [this] { dialog->done(-1); });
+      if (dialog->isVisible()) QTimer::singleShot(0, dialog.get(), [this] { dialog->done(-1); });
     });
     return dialog->exec();
   }
@@ -74,7 +72,8 @@ private slots:
     QTest::addColumn<int>("result");
     QTest::newRow("click") << "click" << int(QDialog::Accepted);
     QTest::newRow("Return on the button") << "return on button" << int(QDialog::Accepted);
-    QTest::newRow("Return in the line edit presses the default") << "return in edit" << int(QDialog::Accepted);
+    QTest::newRow("Return in the line edit presses the default")
+        << "return in edit" << int(QDialog::Accepted);
     QTest::newRow("Escape does not press it") << "escape" << int(QDialog::Rejected);
   }
 

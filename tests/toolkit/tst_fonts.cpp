@@ -103,8 +103,11 @@ private slots:
       QWidget* widget;
       int pixels;
       bool bold;
-    } expected[] = {{root.get(), 11, false}, {big, 16, true}, {inheriting, 11, false},
-                    {insideBig, 16, true}, {header, PixelSizeForCellHeight(header->font(), 22), true}};
+    } expected[] = {{root.get(), 11, false},
+                    {big, 16, true},
+                    {inheriting, 11, false},
+                    {insideBig, 16, true},
+                    {header, PixelSizeForCellHeight(header->font(), 22), true}};
     for (const auto& e : expected) {
       QCOMPARE(QFontInfo(e.widget->font()).family(), QString::fromLatin1(SubstituteFamily));
       QCOMPARE(e.widget->font().pixelSize(), e.pixels);

@@ -38,8 +38,7 @@ struct Scene {
 
   QImage Grab() {
     parent->show();
-    if (!QTest::qWaitForWindowExposed(parent.get()))
-      qFatal("window not exposed");
+    if (!QTest::qWaitForWindowExposed(parent.get())) qFatal("window not exposed");
     return parent->grab().toImage();
   }
 };
@@ -54,14 +53,18 @@ private slots:
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("area");
     QTest::addColumn<QSize>("drawn");
-    QTest::newRow("information picture, the height decides") << QSize(223, 318) << QSize(129, 177) << QSize(124, 177);
-    QTest::newRow("camera photograph, the width decides") << QSize(200, 175) << QSize(57, 49) << QSize(57, 49);
+    QTest::newRow("information picture, the height decides")
+        << QSize(223, 318) << QSize(129, 177) << QSize(124, 177);
+    QTest::newRow("camera photograph, the width decides")
+        << QSize(200, 175) << QSize(57, 49) << QSize(57, 49);
     QTest::newRow("larger in width only") << QSize(300, 100) << QSize(150, 200) << QSize(150, 50);
     QTest::newRow("larger in height only") << QSize(100, 300) << QSize(200, 150) << QSize(50, 150);
     QTest::newRow("larger in both, wide") << QSize(400, 200) << QSize(100, 100) << QSize(100, 50);
     QTest::newRow("larger in both, tall") << QSize(200, 400) << QSize(100, 100) << QSize(50, 100);
-    QTest::newRow("wide, but the height still overflows") << QSize(300, 200) << QSize(150, 60) << QSize(90, 60);
-    QTest::newRow("tall, but the width still overflows") << QSize(200, 300) << QSize(60, 150) << QSize(60, 90);
+    QTest::newRow("wide, but the height still overflows")
+        << QSize(300, 200) << QSize(150, 60) << QSize(90, 60);
+    QTest::newRow("tall, but the width still overflows")
+        << QSize(200, 300) << QSize(60, 150) << QSize(60, 90);
     QTest::newRow("square into a wide area") << QSize(300, 300) << QSize(100, 50) << QSize(50, 50);
     QTest::newRow("sizes are truncated") << QSize(300, 200) << QSize(100, 100) << QSize(100, 66);
     QTest::newRow("smaller is never enlarged") << QSize(40, 30) << QSize(129, 177) << QSize(40, 30);
@@ -90,8 +93,10 @@ private slots:
     QTest::newRow("scaled, strip bottom-right") << true << QPoint(128, 176) << Background;
     QTest::newRow("scaled, outside the control") << true << QPoint(-5, -5) << Background;
     // Not proportional: drawn at its own size, cut by the control.
-    QTest::newRow("own size, not scaled: top-left quadrant still at (100, 150)") << false << QPoint(100, 150) << QColor(Qt::red);
-    QTest::newRow("own size, picture up to the control's corner") << false << QPoint(128, 176) << QColor(Qt::yellow);
+    QTest::newRow("own size, not scaled: top-left quadrant still at (100, 150)")
+        << false << QPoint(100, 150) << QColor(Qt::red);
+    QTest::newRow("own size, picture up to the control's corner")
+        << false << QPoint(128, 176) << QColor(Qt::yellow);
     QTest::newRow("own size, nothing beyond the control") << false << QPoint(131, 0) << Background;
   }
 

@@ -9,8 +9,7 @@ namespace {
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    qFatal("cannot read %s", qPrintable(path));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
   return file.readAll();
 }
 
@@ -32,11 +31,10 @@ std::optional<FrameHeader> ReadFrameHeader(const QByteArray& bytes) {
   while (i + 4 <= bytes.size() && at(i) == 0xFF) {
     const int marker = at(i + 1);
     const int length = at(i + 2) << 8 | at(i + 3);
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame && i + 10 <= bytes.size())
-      return FrameHeader{marker, at(i + 7) << 8 | at(i + 8), at(i + 5) << 8 | at(i + 6),
-                         at(i + 9)};
+      return FrameHeader{marker, at(i + 7) << 8 | at(i + 8), at(i + 5) << 8 | at(i + 6), at(i + 9)};
     i += 2 + length;
   }
   return std::nullopt;
@@ -46,8 +44,7 @@ bool HasColour(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QColor c = image.pixelColor(x, y);
-      if (qAbs(c.red() - c.green()) > 40 || qAbs(c.green() - c.blue()) > 40)
-        return true;
+      if (qAbs(c.red() - c.green()) > 40 || qAbs(c.green() - c.blue()) > 40) return true;
     }
   return false;
 }
@@ -121,7 +118,8 @@ private slots:
     wrongMarker[1] = '\xD9';  // end of image where the start should be
     QTest::newRow("wrong first marker") << wrongMarker;
     QByteArray noFrame = camera;
-    noFrame[noFrame.indexOf("\xFF\xC0") + 1] = '\xC9';  // the Huffman-coded data read as arithmetic-coded
+    noFrame[noFrame.indexOf("\xFF\xC0") + 1] =
+        '\xC9';  // the Huffman-coded data read as arithmetic-coded
     QTest::newRow("frame header says arithmetic coding") << noFrame;
     QByteArray damaged = camera;
     for (qsizetype i = scanStart + 40; i < scanStart + 200; ++i)
@@ -130,8 +128,7 @@ private slots:
     QTest::newRow("not a JPEG at all") << ReadFile(QStringLiteral(":/kamera/kamera.png"));
     QTest::newRow("text") << QByteArray("Program sterujący kamerą");
     QByteArray garbage("\xFF\xD8", 2);
-    for (int i = 0; i < 512; ++i)
-      garbage.append(static_cast<char>((i * 73 + 11) % 251));
+    for (int i = 0; i < 512; ++i) garbage.append(static_cast<char>((i * 73 + 11) % 251));
     QTest::newRow("garbage after start of image") << garbage;
     QTest::newRow("four components") << ReadFile(Seed("cmyk-16x8.jpg"));
     QByteArray huge = ReadFile(Seed("colour-16x8.jpg"));

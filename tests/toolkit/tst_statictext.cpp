@@ -77,9 +77,8 @@ private slots:
     QCOMPARE(text->geometry(), QRect(16, 112, 185, 169));
     text->setFont(Font(13, false));
     const QFontMetrics metrics(text->font());
-    const QRect needed = metrics.boundingRect(QRect(0, 0, 185, 1000),
-                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                              Description);
+    const QRect needed = metrics.boundingRect(
+        QRect(0, 0, 185, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Description);
     QVERIFY(needed.width() <= 185);
     QVERIFY(needed.height() <= 169);
     QVERIFY(needed.height() > 5 * metrics.height());

@@ -28,8 +28,7 @@ public:
   enum Settings { Raw, AsFound };
 
   explicit Client(const QString& path, Settings settings = Raw)
-      : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY))
-  {
+      : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY)) {
     termios tio{};
     if (settings == Raw && m_fd >= 0 && ::tcgetattr(m_fd, &tio) == 0) {
       ::cfmakeraw(&tio);
@@ -37,10 +36,8 @@ public:
       ::tcsetattr(m_fd, TCSANOW, &tio);
     }
   }
-  ~Client()
-  {
-    if (m_fd >= 0)
-      ::close(m_fd);
+  ~Client() {
+    if (m_fd >= 0) ::close(m_fd);
   }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -48,8 +45,7 @@ public:
   bool isOpen() const { return m_fd >= 0; }
   int fd() const { return m_fd; }
   // One write of all the bytes, as the panel sends a frame.
-  bool write(const QByteArray& hex) const
-  {
+  bool write(const QByteArray& hex) const {
     const QByteArray raw = QByteArray::fromHex(hex);
     return ::write(m_fd, raw.constData(), raw.size()) == raw.size();
   }
@@ -58,41 +54,38 @@ private:
   int m_fd;
 };
 
-std::unique_ptr<QProcess> startSimulator(const QStringList& arguments)
-{
+std::unique_ptr<QProcess> startSimulator(const QStringList& arguments) {
   auto process = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // Headless must need no display at all, not even the offscreen one that the tests run on.
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     env.remove(QString::fromLatin1(name));
   process->setProcessEnvironment(env);
-  process->start(QStringLiteral(KAMERA_ADAPTER), QStringList{QStringLiteral("--headless")} + arguments);
+  process->start(QStringLiteral(KAMERA_ADAPTER),
+                 QStringList{QStringLiteral("--headless")} + arguments);
   return process;
 }
 
 // The next line on the simulator's output, without its line end; empty when none came in time.
-QString nextLine(QProcess& process, int timeout = LineTimeout)
-{
+QString nextLine(QProcess& process, int timeout = LineTimeout) {
   QDeadlineTimer deadline(timeout);
   while (!process.canReadLine()) {
-    if (deadline.hasExpired() || !process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    if (deadline.hasExpired() ||
+        !process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
       return {};
   }
   return QString::fromLatin1(process.readLine()).chopped(1);
 }
 
 // The port that the first line names, or empty.
-QString portOf(QProcess& process)
-{
+QString portOf(QProcess& process) {
   const QString line = nextLine(process);
   return line.startsWith(QLatin1String("port ")) ? line.mid(5) : QString();
 }
 
-void stop(QProcess& process)
-{
+void stop(QProcess& process) {
   process.terminate();
-  if (!process.waitForFinished(LineTimeout))
-    process.kill();
+  if (!process.waitForFinished(LineTimeout)) process.kill();
 }
 
 }  // namespace
@@ -112,8 +105,7 @@ private slots:
   void sleepsWhileIdle();
 };
 
-void TestAdapterProgram::frames_data()
-{
+void TestAdapterProgram::frames_data() {
   // Each write is one write() call, followed by a pause that ends its group: long, so that a busy
   // machine cannot make two writes look like one group.
   QTest::addColumn<QList<QByteArray>>("writes");
@@ -121,26 +113,29 @@ void TestAdapterProgram::frames_data()
 
   QTest::newRow("all-off frame, zero bytes and all")
       << QList<QByteArray>{"0000000000000000"} << QStringList{"00 00 00 00 00 00 00 00"};
-  QTest::newRow("lighting 1 on") << QList<QByteArray>{"00000000000000ff"} << QStringList{"00 00 00 00 00 00 00 FF"};
+  QTest::newRow("lighting 1 on") << QList<QByteArray>{"00000000000000ff"}
+                                 << QStringList{"00 00 00 00 00 00 00 FF"};
   QTest::newRow("frames one after another")
       << QList<QByteArray>{"0000000000ff0000", "0000000000000000", "ff00ff00ffffffff"}
-      << QStringList{"00 00 00 00 00 FF 00 00", "00 00 00 00 00 00 00 00", "FF 00 FF 00 FF FF FF FF"};
+      << QStringList{"00 00 00 00 00 FF 00 00", "00 00 00 00 00 00 00 00",
+                     "FF 00 FF 00 FF FF FF FF"};
   QTest::newRow("byte 0x55 flagged") << QList<QByteArray>{"0000005500000000"}
                                      << QStringList{"00 00 00 55 00 00 00 00 ! value ! unused"};
-  QTest::newRow("0x55 on a used output") << QList<QByteArray>{"0000000000000055"}
-                                         << QStringList{"00 00 00 00 00 00 00 55 ! value"};
+  QTest::newRow("0x55 on a used output")
+      << QList<QByteArray>{"0000000000000055"} << QStringList{"00 00 00 00 00 00 00 55 ! value"};
   QTest::newRow("five bytes then a pause is cut, the next frame is whole")
       << QList<QByteArray>{"0000000000", "00000000000000ff"}
       << QStringList{"00 00 00 00 00 ! cut", "00 00 00 00 00 00 00 FF"};
-  QTest::newRow("byte 2 on") << QList<QByteArray>{"00ff000000000000"} << QStringList{"00 FF 00 00 00 00 00 00 ! unused"};
-  QTest::newRow("byte 4 on") << QList<QByteArray>{"000000ff00000000"} << QStringList{"00 00 00 FF 00 00 00 00 ! unused"};
+  QTest::newRow("byte 2 on") << QList<QByteArray>{"00ff000000000000"}
+                             << QStringList{"00 FF 00 00 00 00 00 00 ! unused"};
+  QTest::newRow("byte 4 on") << QList<QByteArray>{"000000ff00000000"}
+                             << QStringList{"00 00 00 FF 00 00 00 00 ! unused"};
   QTest::newRow("two frames in one write")
       << QList<QByteArray>{"00000000000000ff000000000000ff00"}
       << QStringList{"00 00 00 00 00 00 00 FF", "00 00 00 00 00 00 FF 00"};
 }
 
-void TestAdapterProgram::frames()
-{
+void TestAdapterProgram::frames() {
   QFETCH(QList<QByteArray>, writes);
   QFETCH(QStringList, lines);
 
@@ -169,8 +164,7 @@ void TestAdapterProgram::frames()
   QCOMPARE(simulator->exitCode(), 0);
 }
 
-void TestAdapterProgram::clientsComeAndGo()
-{
+void TestAdapterProgram::clientsComeAndGo() {
   // The panel closes and opens the port (settings dialog, a new run): the line must survive.
   const auto simulator = startSimulator({});
   const QString port = portOf(*simulator);
@@ -179,7 +173,8 @@ void TestAdapterProgram::clientsComeAndGo()
     Client client(port);
     QVERIFY(client.isOpen());
     QVERIFY(client.write(frame));
-    QCOMPARE(nextLine(*simulator).section(' ', 1), QString::fromLatin1(QByteArray::fromHex(frame).toHex(' ').toUpper()));
+    QCOMPARE(nextLine(*simulator).section(' ', 1),
+             QString::fromLatin1(QByteArray::fromHex(frame).toHex(' ').toUpper()));
   }
   QTest::qWait(100);
   QCOMPARE(simulator->state(), QProcess::Running);
@@ -188,8 +183,7 @@ void TestAdapterProgram::clientsComeAndGo()
   QCOMPARE(simulator->exitCode(), 0);
 }
 
-void TestAdapterProgram::bytesPassUnchangedWithoutLineSettings()
-{
+void TestAdapterProgram::bytesPassUnchangedWithoutLineSettings() {
   // A client that sets nothing (a shell redirect, say) must not get line ends translated.
   const auto simulator = startSimulator({});
   const QString port = portOf(*simulator);
@@ -201,8 +195,7 @@ void TestAdapterProgram::bytesPassUnchangedWithoutLineSettings()
   stop(*simulator);
 }
 
-void TestAdapterProgram::exclusiveUseEndsWithItsClient()
-{
+void TestAdapterProgram::exclusiveUseEndsWithItsClient() {
   // The panel takes the port for exclusive use. The simulator holds the slave open all along, so
   // unless it ends that use when the panel closes, a non-root panel could never open it again.
   // Root is let in regardless, so the flag itself is read back.
@@ -225,8 +218,7 @@ void TestAdapterProgram::exclusiveUseEndsWithItsClient()
   stop(*simulator);
 }
 
-void TestAdapterProgram::endsOnSignal_data()
-{
+void TestAdapterProgram::endsOnSignal_data() {
   QTest::addColumn<int>("signal");
   QTest::addColumn<bool>("staleLinkFirst");
 
@@ -235,16 +227,14 @@ void TestAdapterProgram::endsOnSignal_data()
   QTest::newRow("SIGTERM, stale link replaced") << int(SIGTERM) << true;
 }
 
-void TestAdapterProgram::endsOnSignal()
-{
+void TestAdapterProgram::endsOnSignal() {
   QFETCH(int, signal);
   QFETCH(bool, staleLinkFirst);
 
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString link = dir.filePath(QStringLiteral("COM1"));
-  if (staleLinkFirst)
-    QVERIFY(QFile::link(QStringLiteral("/dev/pts/nonexistent"), link));
+  if (staleLinkFirst) QVERIFY(QFile::link(QStringLiteral("/dev/pts/nonexistent"), link));
 
   const auto simulator = startSimulator({QStringLiteral("--link"), link});
   const QString port = portOf(*simulator);
@@ -263,12 +253,12 @@ void TestAdapterProgram::endsOnSignal()
   QCOMPARE(simulator->exitStatus(), QProcess::NormalExit);
   QCOMPARE(simulator->exitCode(), 0);
   QVERIFY(!QFileInfo(link).isSymLink());
-  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+           QStringList());
   QCOMPARE(simulator->readAllStandardOutput(), QByteArray());
 }
 
-void TestAdapterProgram::leavesOtherFilesAlone()
-{
+void TestAdapterProgram::leavesOtherFilesAlone() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("COM1"));
@@ -290,8 +280,7 @@ void TestAdapterProgram::leavesOtherFilesAlone()
   QCOMPARE(file.readAll(), QByteArray("not a port"));
 }
 
-void TestAdapterProgram::sleepsWhileIdle()
-{
+void TestAdapterProgram::sleepsWhileIdle() {
   // With a client connected and nothing arriving, the simulator must block, not poll.
   const auto simulator = startSimulator({});
   const QString port = portOf(*simulator);
@@ -304,8 +293,7 @@ void TestAdapterProgram::sleepsWhileIdle()
   // that polls shows up here long before it shows up as processor time.
   const auto wakeUps = [&] {
     QFile status(QStringLiteral("/proc/%1/status").arg(simulator->processId()));
-    if (!status.open(QIODevice::ReadOnly))
-      return -1LL;
+    if (!status.open(QIODevice::ReadOnly)) return -1LL;
     for (const QByteArray& line : status.readAll().split('\n')) {
       if (line.startsWith("voluntary_ctxt_switches:"))
         return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();

@@ -13,15 +13,13 @@
 
 namespace {
 
-Frame frame(const QByteArray& hex, double time = 0)
-{
+Frame frame(const QByteArray& hex, double time = 0) {
   const QByteArray raw = QByteArray::fromHex(hex);
   return {time, std::vector<std::uint8_t>(raw.begin(), raw.end())};
 }
 
 // Slot k's output lamp as '1' or '0', slot 0 first.
-QString outputLamps(const AdapterWindow& window)
-{
+QString outputLamps(const AdapterWindow& window) {
   QString states;
   for (int slot = 0; slot < FrameSize; ++slot)
     states += window.findChild<Lamp*>(QStringLiteral("output%1").arg(slot))->isOn() ? '1' : '0';
@@ -39,8 +37,7 @@ private slots:
   void headTurnsWhileHeld();
 };
 
-void TestAdapterWindow::shows_data()
-{
+void TestAdapterWindow::shows_data() {
   QTest::addColumn<QList<QByteArray>>("frames");
   QTest::addColumn<QString>("lamps");
   QTest::addColumn<bool>("light1");
@@ -50,23 +47,23 @@ void TestAdapterWindow::shows_data()
 
   QTest::newRow("nothing yet") << QList<QByteArray>{} << "00000000" << false << false
                                << "Ramki: 0   Bajty: 0   Ostrzeżenia: 0" << 0;
-  QTest::newRow("lighting 1") << QList<QByteArray>{"00000000000000ff"} << "00000001" << true << false
-                              << "Ramki: 1   Bajty: 8   Ostrzeżenia: 0" << 0;
-  QTest::newRow("lighting 2 then both") << QList<QByteArray>{"000000000000ff00", "000000000000ffff"}
-                                        << "00000011" << true << true << "Ramki: 2   Bajty: 16   Ostrzeżenia: 0"
-                                        << 0;
+  QTest::newRow("lighting 1") << QList<QByteArray>{"00000000000000ff"} << "00000001" << true
+                              << false << "Ramki: 1   Bajty: 8   Ostrzeżenia: 0" << 0;
+  QTest::newRow("lighting 2 then both")
+      << QList<QByteArray>{"000000000000ff00", "000000000000ffff"} << "00000011" << true << true
+      << "Ramki: 2   Bajty: 16   Ostrzeżenia: 0" << 0;
   QTest::newRow("all off after everything")
       << QList<QByteArray>{"ff00ff00ffffffff", "0000000000000000"} << "00000000" << false << false
       << "Ramki: 2   Bajty: 16   Ostrzeżenia: 0" << 0;
   QTest::newRow("cut piece shifts the register")
       << QList<QByteArray>{"00000000000000ff", "0000"} << "00000100" << false << false
       << "Ramki: 2   Bajty: 10   Ostrzeżenia: 1" << 1;
-  QTest::newRow("unused output shows and warns") << QList<QByteArray>{"00ff000000000000"} << "01000000" << false
-                                                 << false << "Ramki: 1   Bajty: 8   Ostrzeżenia: 1" << 1;
+  QTest::newRow("unused output shows and warns")
+      << QList<QByteArray>{"00ff000000000000"} << "01000000" << false << false
+      << "Ramki: 1   Bajty: 8   Ostrzeżenia: 1" << 1;
 }
 
-void TestAdapterWindow::shows()
-{
+void TestAdapterWindow::shows() {
   QFETCH(QList<QByteArray>, frames);
   QFETCH(QString, lamps);
   QFETCH(bool, light1);
@@ -76,22 +73,19 @@ void TestAdapterWindow::shows()
 
   AdapterWindow window(QStringLiteral("/dev/pts/99"));
   window.show();
-  for (const QByteArray& hex : frames)
-    window.showFrame(frame(hex, 1.25));
+  for (const QByteArray& hex : frames) window.showFrame(frame(hex, 1.25));
   QCOMPARE(outputLamps(window), lamps);
   QCOMPARE(window.findChild<Lamp*>(QStringLiteral("light1"))->isOn(), light1);
   QCOMPARE(window.findChild<Lamp*>(QStringLiteral("light2"))->isOn(), light2);
   QCOMPARE(window.findChild<QLabel*>(QStringLiteral("counters"))->text(), counters);
   const auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("log"));
   QCOMPARE(log->toPlainText().isEmpty() ? 0 : log->blockCount(), frames.size());
-  if (!frames.isEmpty())
-    QVERIFY(log->toPlainText().startsWith(QStringLiteral("1.250000 ")));
+  if (!frames.isEmpty()) QVERIFY(log->toPlainText().startsWith(QStringLiteral("1.250000 ")));
   const auto* warnings = window.findChild<QPlainTextEdit*>(QStringLiteral("warnings"));
   QCOMPARE(warnings->toPlainText().isEmpty() ? 0 : warnings->blockCount(), warningLines);
 }
 
-void TestAdapterWindow::headTurnsWhileHeld()
-{
+void TestAdapterWindow::headTurnsWhileHeld() {
   AdapterWindow window(QStringLiteral("/dev/pts/99"));
   window.show();
   window.showFrame(frame("0000000000ff0000"));  // "Góra" held

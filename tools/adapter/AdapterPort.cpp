@@ -9,15 +9,13 @@
 #include <cstring>
 #include <span>
 
-AdapterPort::AdapterPort(QObject* parent) : QObject(parent)
-{
+AdapterPort::AdapterPort(QObject* parent) : QObject(parent) {
   m_clock.start();
   m_gap.setSingleShot(true);
   m_gap.setTimerType(Qt::PreciseTimer);
   m_gap.setInterval(GroupGap);
   connect(&m_gap, &QTimer::timeout, this, [this] {
-    if (const auto frame = m_splitter.pause())
-      emit frameReceived(*frame);
+    if (const auto frame = m_splitter.pause()) emit frameReceived(*frame);
   });
 
   m_notifier = new QSocketNotifier(m_pty.master(), QSocketNotifier::Read, this);
@@ -26,8 +24,7 @@ AdapterPort::AdapterPort(QObject* parent) : QObject(parent)
   connect(closes, &QSocketNotifier::activated, this, [this] { m_pty.clientClosed(); });
 }
 
-void AdapterPort::readAvailable()
-{
+void AdapterPort::readAvailable() {
   std::uint8_t buf[4096];
   for (;;) {
     const ssize_t n = ::read(m_pty.master(), buf, sizeof buf);
@@ -37,12 +34,11 @@ void AdapterPort::readAvailable()
         emit frameReceived(frame);
       continue;
     }
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0 && errno == EAGAIN)
-      break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
     // End of line or an error: the master would go on reporting it, so stop watching.
-    const QString reason = n == 0 ? QStringLiteral("end of line") : QString::fromLocal8Bit(std::strerror(errno));
+    const QString reason =
+        n == 0 ? QStringLiteral("end of line") : QString::fromLocal8Bit(std::strerror(errno));
     m_notifier->setEnabled(false);
     emit failed(QStringLiteral("reading %1: %2").arg(slavePath(), reason));
     return;

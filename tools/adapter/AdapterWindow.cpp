@@ -33,20 +33,17 @@ constexpr std::array<OutputInfo, FrameSize> OutputTable{{
     {"oświetlenie 1", true},
 }};
 
-QString warningText(const Frame& frame)
-{
+QString warningText(const Frame& frame) {
   QStringList what;
-  if (frame.cut())
-    what << QStringLiteral("niepełna ramka (%1 B)").arg(frame.bytes.size());
-  if (frame.badValue())
-    what << QStringLiteral("bajt różny od 00 i FF");
+  if (frame.cut()) what << QStringLiteral("niepełna ramka (%1 B)").arg(frame.bytes.size());
+  if (frame.badValue()) what << QStringLiteral("bajt różny od 00 i FF");
   if (frame.unusedOn())
     what << QStringLiteral("niezerowy bajt na nieużywanym wyjściu (bajt 2 lub 4)");
-  return QString::fromStdString(FrameLine(frame)) + QStringLiteral("  — ") + what.join(QStringLiteral(", "));
+  return QString::fromStdString(FrameLine(frame)) + QStringLiteral("  — ") +
+         what.join(QStringLiteral(", "));
 }
 
-QPlainTextEdit* logView(int lines)
-{
+QPlainTextEdit* logView(int lines) {
   auto* view = new QPlainTextEdit;
   view->setReadOnly(true);
   view->setMaximumBlockCount(lines);
@@ -57,8 +54,7 @@ QPlainTextEdit* logView(int lines)
 
 }  // namespace
 
-AdapterWindow::AdapterWindow(const QString& portPath, QWidget* parent) : QWidget(parent)
-{
+AdapterWindow::AdapterWindow(const QString& portPath, QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("kamera-adapter"));
 
   auto* outputs = new QGroupBox(QStringLiteral("Wyjścia"));
@@ -74,7 +70,8 @@ AdapterWindow::AdapterWindow(const QString& portPath, QWidget* parent) : QWidget
     auto* meaning = new QLabel(QString::fromUtf8(OutputTable[slot].meaning));
     meaning->setEnabled(OutputTable[slot].used);
     grid->addWidget(meaning, row, 2);
-    m_outputLamps[slot] = new Lamp(OutputTable[slot].used ? QColor(0x20, 0xD0, 0x20) : QColor(0xE0, 0x30, 0x30), 12);
+    m_outputLamps[slot] =
+        new Lamp(OutputTable[slot].used ? QColor(0x20, 0xD0, 0x20) : QColor(0xE0, 0x30, 0x30), 12);
     m_outputLamps[slot]->setObjectName(QStringLiteral("output%1").arg(slot));
     m_outputLamps[slot]->setAccessibleName(QStringLiteral("urządzenie %1").arg(8 - slot));
     grid->addWidget(m_outputLamps[slot], row, 3);
@@ -128,10 +125,8 @@ AdapterWindow::AdapterWindow(const QString& portPath, QWidget* parent) : QWidget
   showOutputs();
 }
 
-void AdapterWindow::showFrame(const Frame& frame)
-{
-  if (m_motion.isActive())
-    moveHead();  // the head turned under the old outputs until now
+void AdapterWindow::showFrame(const Frame& frame) {
+  if (m_motion.isActive()) moveHead();  // the head turned under the old outputs until now
   m_register.shiftIn(frame.bytes);
   ++m_frames;
   m_bytes += static_cast<long long>(frame.bytes.size());
@@ -151,18 +146,14 @@ void AdapterWindow::showFrame(const Frame& frame)
   }
 }
 
-void AdapterWindow::moveHead()
-{
+void AdapterWindow::moveHead() {
   m_head.advance(m_register.outputs(), static_cast<double>(m_motionClock.restart()) / 1000.0);
   m_camera->setAngles(m_head.pan(), m_head.tilt());
-  if (!m_head.moves(m_register.outputs()))
-    m_motion.stop();
+  if (!m_head.moves(m_register.outputs())) m_motion.stop();
 }
 
-void AdapterWindow::showOutputs()
-{
-  for (int slot = 0; slot < FrameSize; ++slot)
-    m_outputLamps[slot]->setOn(m_register.on(slot));
+void AdapterWindow::showOutputs() {
+  for (int slot = 0; slot < FrameSize; ++slot) m_outputLamps[slot]->setOn(m_register.on(slot));
   m_light1->setOn(m_register.on(Slot::Light1));
   m_light2->setOn(m_register.on(Slot::Light2));
   m_counters->setText(QStringLiteral("Ramki: %1   Bajty: %2   Ostrzeżenia: %3")

@@ -5,8 +5,7 @@
 namespace {
 
 // A camera body pointing along +x from the origin: a box with a lens in front.
-void drawCamera(QPainter& painter)
-{
+void drawCamera(QPainter& painter) {
   painter.setBrush(QColor(0x40, 0x48, 0x58));
   painter.drawRoundedRect(QRectF(-14, -10, 40, 20), 3, 3);
   painter.setBrush(QColor(0x20, 0x20, 0x28));
@@ -16,8 +15,7 @@ void drawCamera(QPainter& painter)
 }
 
 // Marks of the end stops and of straight ahead, on an arc around the pivot.
-void drawScale(QPainter& painter, double limit)
-{
+void drawScale(QPainter& painter, double limit) {
   painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1, Qt::DashLine));
   for (const double angle : {-limit, 0.0, limit}) {
     painter.save();
@@ -29,27 +27,18 @@ void drawScale(QPainter& painter, double limit)
 
 }  // namespace
 
-CameraView::CameraView(QWidget* parent) : QWidget(parent)
-{
-  setMinimumSize(sizeHint());
-}
+CameraView::CameraView(QWidget* parent) : QWidget(parent) { setMinimumSize(sizeHint()); }
 
-void CameraView::setAngles(double pan, double tilt)
-{
-  if (pan == m_pan && tilt == m_tilt)
-    return;
+void CameraView::setAngles(double pan, double tilt) {
+  if (pan == m_pan && tilt == m_tilt) return;
   m_pan = pan;
   m_tilt = tilt;
   update();
 }
 
-QSize CameraView::sizeHint() const
-{
-  return {260, 150};
-}
+QSize CameraView::sizeHint() const { return {260, 150}; }
 
-void CameraView::paintEvent(QPaintEvent*)
-{
+void CameraView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double half = width() / 2.0;

@@ -11,14 +11,14 @@ using Outputs = std::array<std::uint8_t, 8>;
 
 // Slots of the outputs, named after what they drive.
 namespace Slot {
-inline constexpr int Right = 0;     // device 8, camera right
-inline constexpr int Unused7 = 1;   // device 7, no device
-inline constexpr int Left = 2;      // device 6, camera left
-inline constexpr int Unused5 = 3;   // device 5, no device
-inline constexpr int Down = 4;      // device 4, camera down
-inline constexpr int Up = 5;        // device 3, camera up
-inline constexpr int Light2 = 6;    // device 2, lighting channel 2
-inline constexpr int Light1 = 7;    // device 1, lighting channel 1
+inline constexpr int Right = 0;    // device 8, camera right
+inline constexpr int Unused7 = 1;  // device 7, no device
+inline constexpr int Left = 2;     // device 6, camera left
+inline constexpr int Unused5 = 3;  // device 5, no device
+inline constexpr int Down = 4;     // device 4, camera down
+inline constexpr int Up = 5;       // device 3, camera up
+inline constexpr int Light2 = 6;   // device 2, lighting channel 2
+inline constexpr int Light1 = 7;   // device 1, lighting channel 1
 }  // namespace Slot
 
 inline constexpr int FrameSize = 8;

@@ -13,8 +13,7 @@ namespace {
 
 volatile std::sig_atomic_t g_writeFd = -1;
 
-void onSignal(int signal)
-{
+void onSignal(int signal) {
   const int saved = errno;
   const auto byte = static_cast<unsigned char>(signal);
   [[maybe_unused]] const ssize_t n = ::write(g_writeFd, &byte, 1);
@@ -23,8 +22,8 @@ void onSignal(int signal)
 
 }  // namespace
 
-SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent) : QObject(parent)
-{
+SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent)
+    : QObject(parent) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
     throw std::system_error(errno, std::generic_category(), "socketpair");
@@ -39,18 +38,12 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : signalNumbers)
-    ::sigaction(signal, &action, nullptr);
+  for (const int signal : signalNumbers) ::sigaction(signal, &action, nullptr);
 }
 
-SignalWatcher::~SignalWatcher()
-{
-  g_writeFd = -1;
-}
+SignalWatcher::~SignalWatcher() { g_writeFd = -1; }
 
-void SignalWatcher::drain()
-{
+void SignalWatcher::drain() {
   unsigned char byte;
-  while (::read(m_read.get(), &byte, 1) == 1)
-    emit received(byte);
+  while (::read(m_read.get(), &byte, 1) == 1) emit received(byte);
 }

@@ -10,15 +10,12 @@ public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : m_fd(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept
-  {
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
     std::swap(m_fd, other.m_fd);
     return *this;
   }
-  ~UniqueFd()
-  {
-    if (m_fd >= 0)
-      ::close(m_fd);
+  ~UniqueFd() {
+    if (m_fd >= 0) ::close(m_fd);
   }
 
   int get() const { return m_fd; }

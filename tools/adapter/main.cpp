@@ -53,33 +53,32 @@
 
 namespace {
 
-bool writeLine(const std::string& line)
-{
-  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF
-      && std::fflush(stdout) == 0;
+bool writeLine(const std::string& line) {
+  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF &&
+         std::fflush(stdout) == 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   // The kind of application object decides whether a display is needed, so it has to be known
   // before the command line can be parsed properly.
   bool headless = false;
-  for (int i = 1; i < argc; ++i)
-    headless = headless || std::string_view(argv[i]) == "--headless";
-  const std::unique_ptr<QCoreApplication> app =
-      headless ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+  for (int i = 1; i < argc; ++i) headless = headless || std::string_view(argv[i]) == "--headless";
+  const std::unique_ptr<QCoreApplication> app = headless
+                                                    ? std::make_unique<QCoreApplication>(argc, argv)
+                                                    : std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kamera-adapter"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Simulates the camera and lighting adapter on a pseudo-terminal."));
+  parser.setApplicationDescription(
+      QStringLiteral("Simulates the camera and lighting adapter on a pseudo-terminal."));
   parser.addHelpOption();
   const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                           QStringLiteral("No window; print one line per frame."));
-  const QCommandLineOption linkOption(QStringLiteral("link"),
-                                      QStringLiteral("Publish the port as a symbolic link at <path>."),
-                                      QStringLiteral("path"));
+  const QCommandLineOption linkOption(
+      QStringLiteral("link"), QStringLiteral("Publish the port as a symbolic link at <path>."),
+      QStringLiteral("path"));
   parser.addOption(headlessOption);
   parser.addOption(linkOption);
   parser.process(*app);
@@ -89,7 +88,8 @@ int main(int argc, char** argv)
   int status = 0;
   try {
     SignalWatcher stopSignals({SIGTERM, SIGINT});
-    QObject::connect(&stopSignals, &SignalWatcher::received, app.get(), [] { QCoreApplication::quit(); });
+    QObject::connect(&stopSignals, &SignalWatcher::received, app.get(),
+                     [] { QCoreApplication::quit(); });
 
     AdapterPort port;
     std::optional<PortLink> link;
@@ -100,14 +100,12 @@ int main(int argc, char** argv)
       status = 1;
       QCoreApplication::quit();
     });
-    if (!writeLine("port " + port.slavePath().toStdString()))
-      return 1;
+    if (!writeLine("port " + port.slavePath().toStdString())) return 1;
 
     std::unique_ptr<AdapterWindow> window;
     if (headless) {
       QObject::connect(&port, &AdapterPort::frameReceived, app.get(), [](const Frame& frame) {
-        if (!writeLine(FrameLine(frame)))
-          QCoreApplication::quit();
+        if (!writeLine(FrameLine(frame))) QCoreApplication::quit();
       });
     } else {
       window = std::make_unique<AdapterWindow>(port.slavePath());
