@@ -39,28 +39,28 @@ bool Store(T& member, const T& value) {
 }  // namespace
 
 void TComPort::SetBaudRate(TBaudRate rate) {
-  if (Store(m_baudRate, rate)) SettingChanged();
+  if (Store(m_line.BaudRate, rate)) SettingChanged();
 }
 void TComPort::SetCustomBaudRate(int rate) {
-  if (Store(m_customBaudRate, rate)) SettingChanged();
+  if (Store(m_line.CustomBaudRate, rate)) SettingChanged();
 }
 void TComPort::SetDataBits(TDataBits bits) {
-  if (Store(m_dataBits, bits)) SettingChanged();
+  if (Store(m_line.DataBits, bits)) SettingChanged();
 }
 void TComPort::SetStopBits(TStopBits bits) {
-  if (Store(m_stopBits, bits)) SettingChanged();
+  if (Store(m_line.StopBits, bits)) SettingChanged();
 }
 void TComPort::SetParity(const TComParity& parity) {
-  if (Store(m_parity, parity)) SettingChanged();
+  if (Store(m_line.Parity, parity)) SettingChanged();
 }
 void TComPort::SetFlowControl(const TComFlowControl& flow) {
-  if (Store(m_flowControl, flow)) SettingChanged();
+  if (Store(m_line.FlowControl, flow)) SettingChanged();
 }
 void TComPort::SetDiscardNull(bool discard) {
-  if (Store(m_discardNull, discard)) SettingChanged();
+  if (Store(m_line.DiscardNull, discard)) SettingChanged();
 }
 void TComPort::SetEventChar(char c) {
-  if (Store(m_eventChar, c)) SettingChanged();
+  if (Store(m_line.EventChar, c)) SettingChanged();
 }
 
 void TComPort::SetBuffer(const TComBuffer& buffer) {
@@ -117,16 +117,11 @@ void TComPort::EndUpdate() {
 }
 
 void TComPort::ApplyBuffer() { m_device->ApplyBuffer(m_buffer); }
-void TComPort::ApplyLineSettings() { m_device->ApplyLineSettings(CurrentLineSettings()); }
+void TComPort::ApplyLineSettings() { m_device->ApplyLineSettings(m_line); }
 void TComPort::ApplyTimeouts() { m_device->ApplyTimeouts(m_timeouts); }
 
 void TComPort::SettingChanged() {
   if (ApplyNow()) ApplyLineSettings();
-}
-
-TLineSettings TComPort::CurrentLineSettings() const {
-  return {m_baudRate, m_customBaudRate, m_dataBits,    m_stopBits,
-          m_parity,   m_flowControl,    m_discardNull, m_eventChar};
 }
 
 void TComPort::StartWatching() {

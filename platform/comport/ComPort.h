@@ -88,8 +88,19 @@ struct TComTimeouts {
   bool operator==(const TComTimeouts&) const = default;
 };
 
+// The line settings of a port, as they are passed to the device together.
+struct TLineSettings {
+  TBaudRate BaudRate = TBaudRate::br9600;
+  int CustomBaudRate = 9600;
+  TDataBits DataBits = TDataBits::dbEight;
+  TStopBits StopBits = TStopBits::sbOneStopBit;
+  TComParity Parity;
+  TComFlowControl FlowControl;
+  bool DiscardNull = false;
+  char EventChar = 0;
+};
+
 class TComPortDevice;  // the open device and its event-watching thread
-struct TLineSettings;
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -100,21 +111,21 @@ public:
 
   QString Port() const { return m_port; }
   void SetPort(const QString& port);
-  TBaudRate BaudRate() const { return m_baudRate; }
+  TBaudRate BaudRate() const { return m_line.BaudRate; }
   void SetBaudRate(TBaudRate rate);
-  int CustomBaudRate() const { return m_customBaudRate; }
+  int CustomBaudRate() const { return m_line.CustomBaudRate; }
   void SetCustomBaudRate(int rate);
-  TDataBits DataBits() const { return m_dataBits; }
+  TDataBits DataBits() const { return m_line.DataBits; }
   void SetDataBits(TDataBits bits);
-  TStopBits StopBits() const { return m_stopBits; }
+  TStopBits StopBits() const { return m_line.StopBits; }
   void SetStopBits(TStopBits bits);
-  TComParity Parity() const { return m_parity; }
+  TComParity Parity() const { return m_line.Parity; }
   void SetParity(const TComParity& parity);
-  TComFlowControl FlowControl() const { return m_flowControl; }
+  TComFlowControl FlowControl() const { return m_line.FlowControl; }
   void SetFlowControl(const TComFlowControl& flow);
-  bool DiscardNull() const { return m_discardNull; }
+  bool DiscardNull() const { return m_line.DiscardNull; }
   void SetDiscardNull(bool discard);
-  char EventChar() const { return m_eventChar; }
+  char EventChar() const { return m_line.EventChar; }
   void SetEventChar(char c);
   TComBuffer Buffer() const { return m_buffer; }
   void SetBuffer(const TComBuffer& buffer);
@@ -147,18 +158,10 @@ private:
   void ApplyTimeouts();
   void SettingChanged();  // applies the line settings now unless updating or closed
   bool ApplyNow() const { return m_device && m_updateCount == 0; }
-  TLineSettings CurrentLineSettings() const;
   void StartWatching();
 
   QString m_port = QStringLiteral("COM1");
-  TBaudRate m_baudRate = TBaudRate::br9600;
-  int m_customBaudRate = 9600;
-  TDataBits m_dataBits = TDataBits::dbEight;
-  TStopBits m_stopBits = TStopBits::sbOneStopBit;
-  TComParity m_parity;
-  TComFlowControl m_flowControl;
-  bool m_discardNull = false;
-  char m_eventChar = 0;
+  TLineSettings m_line;
   TComBuffer m_buffer;
   TComTimeouts m_timeouts;
   TComEvents m_events = AllComEvents;

@@ -6,18 +6,6 @@
 
 #include <optional>
 
-// The line settings of a port and the termios that carries them, built without a device.
-struct TLineSettings {
-  TBaudRate BaudRate = TBaudRate::br9600;
-  int CustomBaudRate = 9600;
-  TDataBits DataBits = TDataBits::dbEight;
-  TStopBits StopBits = TStopBits::sbOneStopBit;
-  TComParity Parity;
-  TComFlowControl FlowControl;
-  bool DiscardNull = false;
-  char EventChar = 0;
-};
-
 // Bits per second; brCustom stands for the custom rate.
 int BaudRateValue(TBaudRate rate, int customRate);
 // The termios constant for a rate, when there is one.
