@@ -2,7 +2,6 @@
 
 #include "ComPortDevice.h"
 #include "EComPort.h"
-#include "LineSettings.h"
 #include "PortNames.h"
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 
 #include "CustomBaud.h"
 #include "EComPort.h"
+#include "LineSettings.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ComEventWatcher.h"
-#include "ComPort.h"
-#include "LineSettings.h"
+#include "ComTypes.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComPort.h"
+#include "ComTypes.h"
 
 #include <termios.h>
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+// The serial layer's vocabulary: the settings of a port and its line events, as plain values that
+// every floor of the layer shares.
+
+enum class TBaudRate {
+  brCustom,
+  br110,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br56000,
+  br57600,
+  br115200,
+  br128000,
+  br256000
+};
+enum class TDataBits { dbFive, dbSix, dbSeven, dbEight };
+enum class TStopBits { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
+enum class TParityBits { prNone, prOdd, prEven, prMark, prSpace };
+enum class TDTRFlowControl { dtrDisable, dtrEnable, dtrHandshake };
+enum class TRTSFlowControl { rtsDisable, rtsEnable, rtsHandshake, rtsToggle };
+
+enum TComEvent : std::uint16_t {
+  evRxChar = 1 << 0,
+  evTxEmpty = 1 << 1,
+  evRxFlag = 1 << 2,
+  evRing = 1 << 3,
+  evBreak = 1 << 4,
+  evCTS = 1 << 5,
+  evDSR = 1 << 6,
+  evError = 1 << 7,
+  evRLSD = 1 << 8,
+  evRx80Full = 1 << 9
+};
+using TComEvents = std::uint16_t;
+inline constexpr TComEvents AllComEvents = 0x3FF;
+
+struct TComParity {
+  TParityBits Bits = TParityBits::prNone;
+  bool Check = false;
+  bool Replace = false;
+  char ReplaceChar = 0;
+  bool operator==(const TComParity&) const = default;
+};
+
+struct TComFlowControl {
+  bool OutCTSFlow = false;
+  bool OutDSRFlow = false;
+  TDTRFlowControl ControlDTR = TDTRFlowControl::dtrDisable;
+  TRTSFlowControl ControlRTS = TRTSFlowControl::rtsDisable;
+  bool XonXoffOut = false;
+  bool XonXoffIn = false;
+  bool DSRSensitivity = false;
+  bool TxContinueOnXoff = false;
+  char XonChar = 17;
+  char XoffChar = 19;
+  bool operator==(const TComFlowControl&) const = default;
+};
+
+struct TComBuffer {
+  int InputSize = 1024;
+  int OutputSize = 1024;
+  bool operator==(const TComBuffer&) const = default;
+};
+
+// Milliseconds; ReadInterval -1 means a read returns at once with what has arrived.
+struct TComTimeouts {
+  int ReadInterval = -1;
+  int ReadTotalMultiplier = 0;
+  int ReadTotalConstant = 0;
+  int WriteTotalMultiplier = 100;
+  int WriteTotalConstant = 1000;
+  bool operator==(const TComTimeouts&) const = default;
+};
+
+// The line settings of a port, as they are passed to the device together.
+struct TLineSettings {
+  TBaudRate BaudRate = TBaudRate::br9600;
+  int CustomBaudRate = 9600;
+  TDataBits DataBits = TDataBits::dbEight;
+  TStopBits StopBits = TStopBits::sbOneStopBit;
+  TComParity Parity;
+  TComFlowControl FlowControl;
+  bool DiscardNull = false;
+  char EventChar = 0;
+};
