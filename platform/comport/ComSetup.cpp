@@ -20,25 +20,6 @@ struct TChoice {
   T Value;
 };
 
-constexpr std::array BaudRateChoices{
-    TChoice<TBaudRate>{"Custom", TBaudRate::brCustom},
-    TChoice<TBaudRate>{"110", TBaudRate::br110},
-    TChoice<TBaudRate>{"300", TBaudRate::br300},
-    TChoice<TBaudRate>{"600", TBaudRate::br600},
-    TChoice<TBaudRate>{"1200", TBaudRate::br1200},
-    TChoice<TBaudRate>{"2400", TBaudRate::br2400},
-    TChoice<TBaudRate>{"4800", TBaudRate::br4800},
-    TChoice<TBaudRate>{"9600", TBaudRate::br9600},
-    TChoice<TBaudRate>{"14400", TBaudRate::br14400},
-    TChoice<TBaudRate>{"19200", TBaudRate::br19200},
-    TChoice<TBaudRate>{"38400", TBaudRate::br38400},
-    TChoice<TBaudRate>{"56000", TBaudRate::br56000},
-    TChoice<TBaudRate>{"57600", TBaudRate::br57600},
-    TChoice<TBaudRate>{"115200", TBaudRate::br115200},
-    TChoice<TBaudRate>{"128000", TBaudRate::br128000},
-    TChoice<TBaudRate>{"256000", TBaudRate::br256000},
-};
-
 constexpr std::array DataBitsChoices{
     TChoice<TDataBits>{"5", TDataBits::dbFive},
     TChoice<TDataBits>{"6", TDataBits::dbSix},
@@ -102,6 +83,19 @@ int IndexOf(const Choices& choices, const T& value) {
   return -1;
 }
 
+// The rates as the list shows them: the bits per second, and "Custom" for the custom rate.
+void AddBaudRates(QComboBox* list) {
+  for (const TBaudRateValue& rate : BaudRates)
+    list->addItem(rate.Rate == TBaudRate::brCustom ? QStringLiteral("Custom")
+                                                   : QString::number(rate.BitsPerSecond));
+}
+
+int BaudRateIndex(TBaudRate rate) {
+  for (std::size_t i = 0; i < BaudRates.size(); ++i)
+    if (BaudRates[i].Rate == rate) return static_cast<int>(i);
+  return -1;
+}
+
 int FlowControlIndex(const TComFlowControl& flow) {
   for (std::size_t i = 0; i < FlowControlChoices.size(); ++i) {
     const auto& preset = FlowControlChoices[i].Value;
@@ -150,8 +144,8 @@ void TComSetupFrm::ShowPortSettings(const QStringList& ports) {
   m_ui->PortCombo->addItems(ports);
   // Port names do not depend on case, so a port mapped as "com1" is the stored "COM1".
   m_ui->PortCombo->setCurrentIndex(m_ui->PortCombo->findText(m_port.Port(), Qt::MatchFixedString));
-  AddChoices(m_ui->BaudRateCombo, BaudRateChoices);
-  m_ui->BaudRateCombo->setCurrentIndex(IndexOf(BaudRateChoices, m_port.BaudRate()));
+  AddBaudRates(m_ui->BaudRateCombo);
+  m_ui->BaudRateCombo->setCurrentIndex(BaudRateIndex(m_port.BaudRate()));
   AddChoices(m_ui->DataBitsCombo, DataBitsChoices);
   m_ui->DataBitsCombo->setCurrentIndex(IndexOf(DataBitsChoices, m_port.DataBits()));
   AddChoices(m_ui->StopBitsCombo, StopBitsChoices);
@@ -173,7 +167,7 @@ void TComSetupFrm::Apply() {
         m_ui->PortCombo->itemText(port).compare(m_port.Port(), Qt::CaseInsensitive) != 0)
       m_port.SetPort(m_ui->PortCombo->itemText(port));  // an open port switches device here
 
-    const TBaudRate rate = BaudRateChoices[m_ui->BaudRateCombo->currentIndex()].Value;
+    const TBaudRate rate = BaudRates[m_ui->BaudRateCombo->currentIndex()].Rate;
     if (rate != m_port.BaudRate()) m_port.SetBaudRate(rate);
     const TDataBits dataBits = DataBitsChoices[m_ui->DataBitsCombo->currentIndex()].Value;
     if (dataBits != m_port.DataBits()) m_port.SetDataBits(dataBits);

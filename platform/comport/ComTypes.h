@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The serial layer's vocabulary: the settings of a port and its line events, as plain values that
@@ -23,6 +25,30 @@ enum class TBaudRate {
   br128000,
   br256000
 };
+// Every rate with its bits per second, in the order of TBaudRate: the one list that the line
+// settings and the settings dialog read. brCustom has 0 here; the port's custom rate stands for it.
+struct TBaudRateValue {
+  TBaudRate Rate;
+  int BitsPerSecond;
+};
+inline constexpr std::array BaudRates{
+    TBaudRateValue{TBaudRate::brCustom, 0},      TBaudRateValue{TBaudRate::br110, 110},
+    TBaudRateValue{TBaudRate::br300, 300},       TBaudRateValue{TBaudRate::br600, 600},
+    TBaudRateValue{TBaudRate::br1200, 1200},     TBaudRateValue{TBaudRate::br2400, 2400},
+    TBaudRateValue{TBaudRate::br4800, 4800},     TBaudRateValue{TBaudRate::br9600, 9600},
+    TBaudRateValue{TBaudRate::br14400, 14400},   TBaudRateValue{TBaudRate::br19200, 19200},
+    TBaudRateValue{TBaudRate::br38400, 38400},   TBaudRateValue{TBaudRate::br56000, 56000},
+    TBaudRateValue{TBaudRate::br57600, 57600},   TBaudRateValue{TBaudRate::br115200, 115200},
+    TBaudRateValue{TBaudRate::br128000, 128000}, TBaudRateValue{TBaudRate::br256000, 256000},
+};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < BaudRates.size(); ++i)
+        if (BaudRates[i].Rate != static_cast<TBaudRate>(i)) return false;
+      return BaudRates.back().Rate == TBaudRate::br256000;
+    }(),
+    "BaudRates lists every TBaudRate once, in its order");
+
 enum class TDataBits { dbFive, dbSix, dbSeven, dbEight };
 enum class TStopBits { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
 enum class TParityBits { prNone, prOdd, prEven, prMark, prSpace };
