@@ -147,25 +147,37 @@ void TForm1::KlWylClick() {
 
 void TForm1::UstawieniaClick() { EditComPort(*ComPort, this); }
 
-void TForm1::KKl1Click() { Toggle(7, KKl1, ComLed1); }
-void TForm1::KKl2Click() { Toggle(6, KKl2, ComLed2); }
+void TForm1::KKl1Click() { Toggle(SlotOf(1), KKl1, ComLed1); }
+void TForm1::KKl2Click() { Toggle(SlotOf(2), KKl2, ComLed2); }
 
-void TForm1::KKl3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(5, KKl3); }
-void TForm1::KKl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(5, KKl3); }
-void TForm1::KKl4MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(4, KKl4); }
-void TForm1::KKl4MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(4, KKl4); }
+void TForm1::KKl3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  Toggle(SlotOf(3), KKl3);
+}
+void TForm1::KKl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  Toggle(SlotOf(3), KKl3);
+}
+void TForm1::KKl4MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  Toggle(SlotOf(4), KKl4);
+}
+void TForm1::KKl4MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  Toggle(SlotOf(4), KKl4);
+}
 
 void TForm1::KKl6MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
   std::this_thread::sleep_for(SideMotorPause);
-  Toggle(2, KKl6);
+  Toggle(SlotOf(6), KKl6);
 }
-void TForm1::KKl6MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(2, KKl6); }
+void TForm1::KKl6MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  Toggle(SlotOf(6), KKl6);
+}
 
 void TForm1::KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
   std::this_thread::sleep_for(SideMotorPause);
-  Toggle(0, KKl8);
+  Toggle(SlotOf(8), KKl8);
 }
-void TForm1::KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { Toggle(0, KKl8); }
+void TForm1::KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+  Toggle(SlotOf(8), KKl8);
+}
 
 // A direction output is on only while its button is really held. A press stays outstanding
 // until its release reaches the button; when the hold ends another way (an error box takes the

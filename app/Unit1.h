@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +21,11 @@ namespace Ui {
 class TForm1;
 }
 
-// The wanted state of the adapter's eight outputs, slot k = device 8 - k, each 0 or 255.
+// The wanted state of the adapter's eight outputs, each 0 or 255, in the order the shift register
+// takes them: slot 0 drives device 8, slot 7 device 1.
 extern std::array<std::uint8_t, 8> OutputSlots;
+// The slot of device 1..8; the buttons KKl1 … KKl8 are named after the device they drive.
+constexpr std::size_t SlotOf(int device) { return static_cast<std::size_t>(8 - device); }
 // The last frame built: eight characters, slot 0 first. Mostly zero bytes, so it is a
 // std::string that carries its length.
 extern std::string FrameText;

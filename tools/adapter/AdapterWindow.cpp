@@ -21,7 +21,7 @@ struct OutputInfo {
   bool used;
 };
 
-// Indexed by slot; the device number is 8 - slot.
+// Indexed by slot.
 constexpr std::array<OutputInfo, FrameSize> OutputTable{{
     {"kamera: prawo", true},
     {"nieużywane", false},
@@ -66,14 +66,14 @@ AdapterWindow::AdapterWindow(const QString& portPath, QWidget* parent) : QWidget
   for (int slot = 0; slot < FrameSize; ++slot) {
     const int row = slot + 1;
     grid->addWidget(new QLabel(QString::number(slot + 1)), row, 0);
-    grid->addWidget(new QLabel(QString::number(8 - slot)), row, 1);
+    grid->addWidget(new QLabel(QString::number(deviceOf(slot))), row, 1);
     auto* meaning = new QLabel(QString::fromUtf8(OutputTable[slot].meaning));
     meaning->setEnabled(OutputTable[slot].used);
     grid->addWidget(meaning, row, 2);
     m_outputLamps[slot] =
         new Lamp(OutputTable[slot].used ? QColor(0x20, 0xD0, 0x20) : QColor(0xE0, 0x30, 0x30), 12);
     m_outputLamps[slot]->setObjectName(QStringLiteral("output%1").arg(slot));
-    m_outputLamps[slot]->setAccessibleName(QStringLiteral("urządzenie %1").arg(8 - slot));
+    m_outputLamps[slot]->setAccessibleName(QStringLiteral("urządzenie %1").arg(deviceOf(slot)));
     grid->addWidget(m_outputLamps[slot], row, 3);
   }
 

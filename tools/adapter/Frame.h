@@ -5,20 +5,25 @@
 #include <string>
 #include <vector>
 
-// The adapter's eight outputs as the shift register holds them, slot 0 first; slot k drives
-// device 8 - k, and an output is on when its byte is not 0.
+// The adapter's eight outputs as the shift register holds them, slot 0 first; an output is on
+// when its byte is not 0.
 using Outputs = std::array<std::uint8_t, 8>;
+
+// The register shifts device 8's byte furthest: slot k drives device 8 - k, and device n sits on
+// slot 8 - n, the same rule read backwards.
+constexpr int deviceOf(int slot) { return 8 - slot; }
+constexpr int slotOf(int device) { return deviceOf(device); }
 
 // Slots of the outputs, named after what they drive.
 namespace Slot {
-inline constexpr int Right = 0;    // device 8, camera right
-inline constexpr int Unused7 = 1;  // device 7, no device
-inline constexpr int Left = 2;     // device 6, camera left
-inline constexpr int Unused5 = 3;  // device 5, no device
-inline constexpr int Down = 4;     // device 4, camera down
-inline constexpr int Up = 5;       // device 3, camera up
-inline constexpr int Light2 = 6;   // device 2, lighting channel 2
-inline constexpr int Light1 = 7;   // device 1, lighting channel 1
+inline constexpr int Right = slotOf(8);    // camera right
+inline constexpr int Unused7 = slotOf(7);  // no device
+inline constexpr int Left = slotOf(6);     // camera left
+inline constexpr int Unused5 = slotOf(5);  // no device
+inline constexpr int Down = slotOf(4);     // camera down
+inline constexpr int Up = slotOf(3);       // camera up
+inline constexpr int Light2 = slotOf(2);   // lighting channel 2
+inline constexpr int Light1 = slotOf(1);   // lighting channel 1
 }  // namespace Slot
 
 inline constexpr int FrameSize = 8;
