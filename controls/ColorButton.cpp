@@ -1,5 +1,7 @@
 #include "ColorButton.h"
 
+#include "Bevel.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -78,28 +80,10 @@ public:
     FrameRect(rect, pen);
   }
 
-  // The standard raised push-button frame, 2 pixels on every side (outer ring highlight over dark
-  // shadow, inner ring 3D light over shadow, the order of qDrawWinShades); the inactive form takes
-  // the disabled colours. Returns the rectangle inside it.
+  // The standard raised push-button frame, 2 pixels on every side; the inactive form takes the
+  // disabled colours. Returns the rectangle inside it.
   QRect PushButtonFrame(QRect rect, bool inactive) {
-    const QPalette::ColorGroup group = inactive ? QPalette::Disabled : QPalette::Active;
-    const int l = rect.left();
-    const int t = rect.top();
-    const int r = l + rect.width();
-    const int b = t + rect.height();
-    const QColor light = ColorToRGB(clBtnHighlight, group);
-    const QColor darkShadow = ColorToRGB(cl3DDkShadow, group);
-    const QColor midlight = ColorToRGB(cl3DLight, group);
-    const QColor shadow = ColorToRGB(clBtnShadow, group);
-    HLine(l, r - 1, t, light);
-    VLine(l, t, b - 1, light);
-    HLine(l, r, b - 1, darkShadow);
-    VLine(r - 1, t, b, darkShadow);
-    HLine(l + 1, r - 2, t + 1, midlight);
-    VLine(l + 1, t + 1, b - 2, midlight);
-    HLine(l + 1, r - 1, b - 2, shadow);
-    VLine(r - 2, t + 1, b - 1, shadow);
-    return Shrunk(rect, 2);
+    return DrawBevel(Painter(), rect, TBevel::Raised, inactive);
   }
 
   // Width and height of the text as it stands, an "&" counted as a character.
@@ -117,17 +101,10 @@ public:
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
   }
 
-  // The text embossed as the window system shows disabled text: highlight one pixel right and down,
-  // shadow on top; drawn as it stands, not cut off.
+  // The text embossed as the window system shows disabled text, drawn as it stands, not cut off.
   void EmbossedText(QPoint topLeft, const QString& text) {
-    QPainter& painter = Painter();
-    const PainterState state(painter);
-    const QRect box(topLeft, TextExtent(text));
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
-    painter.setPen(ColorToRGB(clBtnHighlight));
-    painter.drawText(box.translated(1, 1), flags, text);
-    painter.setPen(ColorToRGB(clBtnShadow));
-    painter.drawText(box, flags, text);
+    DrawEmbossedText(Painter(), QRect(topLeft, TextExtent(text)),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
   }
 
   // The dotted focus rectangle: every other pixel of its edge inverted, so that drawing it twice

@@ -1,0 +1,50 @@
+#include "Bevel.h"
+
+#include <QPainter>
+#include <QString>
+
+#include "Color.h"
+
+namespace {
+
+struct RingColors {
+  TColor topLeft;
+  TColor bottomRight;
+};
+
+void Ring(QPainter& painter, QRect rect, RingColors colors, QPalette::ColorGroup group) {
+  const int l = rect.left();
+  const int t = rect.top();
+  const int r = l + rect.width();
+  const int b = t + rect.height();
+  if (r <= l || b <= t) return;
+  const QColor topLeft = ColorToRGB(colors.topLeft, group);
+  const QColor bottomRight = ColorToRGB(colors.bottomRight, group);
+  painter.fillRect(QRect(l, t, r - 1 - l, 1), topLeft);
+  painter.fillRect(QRect(l, t, 1, b - 1 - t), topLeft);
+  painter.fillRect(QRect(l, b - 1, r - l, 1), bottomRight);
+  painter.fillRect(QRect(r - 1, t, 1, b - t), bottomRight);
+}
+
+}  // namespace
+
+QRect DrawBevel(QPainter& painter, QRect rect, TBevel bevel, bool inactive) {
+  const QPalette::ColorGroup group = inactive ? QPalette::Disabled : QPalette::Active;
+  const bool raised = bevel == TBevel::Raised;
+  const RingColors outer =
+      raised ? RingColors{clBtnHighlight, cl3DDkShadow} : RingColors{clBtnShadow, clBtnHighlight};
+  const RingColors inner =
+      raised ? RingColors{cl3DLight, clBtnShadow} : RingColors{cl3DDkShadow, cl3DLight};
+  Ring(painter, rect, outer, group);
+  Ring(painter, rect.adjusted(1, 1, -1, -1), inner, group);
+  return rect.adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth);
+}
+
+void DrawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text) {
+  painter.save();
+  painter.setPen(ColorToRGB(clBtnHighlight));
+  painter.drawText(box.translated(1, 1), flags, text);
+  painter.setPen(ColorToRGB(clBtnShadow));
+  painter.drawText(box, flags, text);
+  painter.restore();
+}
