@@ -1,24 +1,17 @@
 #include "SpeedButton.h"
 
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QPainter>
+
+#include "Bevel.h"
 
 namespace {
-QStyleOptionButton ButtonOption(const TSpeedButton& button) {
-  QStyleOptionButton option;
-  option.initFrom(&button);
-  option.text = button.text();
-  option.state |= button.isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
-  // Hover and focus play no part in a speed button's look.
-  option.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus);
-  // A system colour is looked up now, so the caption follows the palette in use.
-  option.palette.setColor(QPalette::ButtonText, ColorToRGB(button.FontColor()));
-  return option;
-}
+constexpr int CaptionFlags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
 }  // namespace
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
+  // Every paint covers the whole button.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TSpeedButton::SetFontColor(TColor color) {
@@ -27,13 +20,29 @@ void TSpeedButton::SetFontColor(TColor color) {
   update();
 }
 
+// The caption, the bevel around it and the pixel the caption moves while pressed.
 QSize TSpeedButton::sizeHint() const {
-  const QStyleOptionButton option = ButtonOption(*this);
-  const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
-  return style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
+  const int frame = 2 * BevelWidth + 1;
+  return fontMetrics().size(CaptionFlags, text()) + QSize(frame, frame);
 }
 
 void TSpeedButton::paintEvent(QPaintEvent*) {
-  QStylePainter painter(this);
-  painter.drawControl(QStyle::CE_PushButton, ButtonOption(*this));
+  QPainter painter(this);
+  const bool pressed = isDown();
+
+  // Frame: raised, sunken while held
+  QRect face = DrawBevel(painter, rect(), pressed ? TBevel::Sunken : TBevel::Raised, !isEnabled());
+
+  // Face
+  painter.fillRect(face, ColorToRGB(clBtnFace));
+
+  // Caption, centred, one pixel right and down while pressed; a disabled one embossed. A system
+  // colour is looked up now, so the caption follows the palette in use.
+  if (pressed) face.translate(1, 1);
+  if (isEnabled()) {
+    painter.setPen(ColorToRGB(m_fontColor));
+    painter.drawText(face, CaptionFlags, text());
+  } else {
+    DrawEmbossedText(painter, face, CaptionFlags, text());
+  }
 }
