@@ -27,38 +27,37 @@ TComEvents EventsOf(std::uint32_t ready) {
   return seen;
 }
 
+// A descriptor just made, or EComPort code 1 with the system's reason.
+TFileDescriptor Made(int fd) {
+  if (fd < 0) throw EComPort(CError_OpenFailed, errno);
+  return TFileDescriptor(fd);
+}
+
 }  // namespace
 
 TComEventWatcher::TComEventWatcher(int deviceFd, TComEvents events, Deliver deliver)
-    : m_deviceFd(deviceFd), m_events(events), m_deliver(std::move(deliver)) {
-  const auto fail = [this](int error) {
-    m_notifier.reset();
-    for (const int fd : {m_notifyFd, m_wakeFd, m_epollFd})
-      if (fd >= 0) ::close(fd);
-    throw EComPort(CError_OpenFailed, error);
-  };
-  m_epollFd = epoll_create1(EPOLL_CLOEXEC);
-  if (m_epollFd < 0) fail(errno);
-  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_wakeFd < 0) fail(errno);
-  m_notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_notifyFd < 0) fail(errno);
-  m_notifier = std::make_unique<QSocketNotifier>(m_notifyFd, QSocketNotifier::Read);
+    : m_deviceFd(deviceFd),
+      m_epollFd(Made(epoll_create1(EPOLL_CLOEXEC))),
+      m_wakeFd(Made(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      m_notifyFd(Made(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      m_events(events),
+      m_deliver(std::move(deliver)) {
+  m_notifier = std::make_unique<QSocketNotifier>(m_notifyFd.Get(), QSocketNotifier::Read);
   QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                    [this] { Delivered(); });
   epoll_event wake{};
   wake.events = EPOLLIN;
-  wake.data.fd = m_wakeFd;
+  wake.data.fd = m_wakeFd.Get();
   epoll_event device{};
   device.events = EPOLLIN | EPOLLPRI | EPOLLRDHUP | EPOLLET;
   device.data.fd = m_deviceFd;
-  if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0 ||
-      epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_deviceFd, &device) != 0)
-    fail(errno);
+  if (epoll_ctl(m_epollFd.Get(), EPOLL_CTL_ADD, m_wakeFd.Get(), &wake) != 0 ||
+      epoll_ctl(m_epollFd.Get(), EPOLL_CTL_ADD, m_deviceFd, &device) != 0)
+    throw EComPort(CError_OpenFailed, errno);
   try {
     m_thread = std::thread([this] { Run(); });
   } catch (const std::system_error& e) {
-    fail(e.code().value());
+    throw EComPort(CError_OpenFailed, e.code().value());
   }
 }
 
@@ -74,29 +73,25 @@ void Signal(int eventFd) {
 
 TComEventWatcher::~TComEventWatcher() {
   m_stop.store(true, std::memory_order_release);
-  Signal(m_wakeFd);
+  Signal(m_wakeFd.Get());
   m_thread.join();
-  m_notifier.reset();
-  ::close(m_notifyFd);
-  ::close(m_wakeFd);
-  ::close(m_epollFd);
 }
 
 void TComEventWatcher::HandOff(TComEvents events) {
   // Only the first of a run of events signals; the rest ride along with it.
-  if (m_pending.fetch_or(events, std::memory_order_acq_rel) == 0) Signal(m_notifyFd);
+  if (m_pending.fetch_or(events, std::memory_order_acq_rel) == 0) Signal(m_notifyFd.Get());
 }
 
 void TComEventWatcher::Delivered() {
   std::uint64_t count = 0;
-  [[maybe_unused]] const ssize_t got = ::read(m_notifyFd, &count, sizeof count);
+  [[maybe_unused]] const ssize_t got = ::read(m_notifyFd.Get(), &count, sizeof count);
   if (const TComEvents events = m_pending.exchange(0, std::memory_order_acq_rel)) m_deliver(events);
 }
 
 void TComEventWatcher::Run() {
   std::array<epoll_event, 2> ready{};
   while (!m_stop.load(std::memory_order_acquire)) {
-    const int count = epoll_wait(m_epollFd, ready.data(), static_cast<int>(ready.size()), -1);
+    const int count = epoll_wait(m_epollFd.Get(), ready.data(), static_cast<int>(ready.size()), -1);
     if (count < 0) {
       if (errno == EINTR) continue;
       return;  // only a broken epoll descriptor gets here; the thread cannot go on
@@ -106,12 +101,13 @@ void TComEventWatcher::Run() {
       if (ready[i].data.fd != m_deviceFd) continue;  // the wake-up: the loop condition decides
       seen |= EventsOf(ready[i].events);
       // After a hang-up the device stays readable for good; wait on the wake-up alone.
-      if (ready[i].events & EPOLLHUP) epoll_ctl(m_epollFd, EPOLL_CTL_DEL, m_deviceFd, nullptr);
+      if (ready[i].events & EPOLLHUP)
+        epoll_ctl(m_epollFd.Get(), EPOLL_CTL_DEL, m_deviceFd, nullptr);
     }
     seen &= m_events.load(std::memory_order_relaxed);
     if (seen == 0) continue;
     HandOff(seen);
-    pollfd wake{m_wakeFd, POLLIN, 0};
+    pollfd wake{m_wakeFd.Get(), POLLIN, 0};
     poll(&wake, 1, CoalesceMs);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComTypes.h"
+#include "FileDescriptor.h"
 
 #include <QSocketNotifier>
 
@@ -35,14 +36,14 @@ private:
   void HandOff(TComEvents events);  // on the watcher thread
   void Delivered();                 // on the making thread
 
-  int m_deviceFd;
-  int m_epollFd = -1;
-  int m_wakeFd = -1;    // stops the thread
-  int m_notifyFd = -1;  // tells the making thread that events are pending
+  int m_deviceFd;  // the device's, not ours
+  TFileDescriptor m_epollFd;
+  TFileDescriptor m_wakeFd;    // stops the thread
+  TFileDescriptor m_notifyFd;  // tells the making thread that events are pending
   std::atomic<TComEvents> m_events;
   std::atomic<TComEvents> m_pending{0};
   std::atomic<bool> m_stop{false};
   Deliver m_deliver;
-  std::unique_ptr<QSocketNotifier> m_notifier;
+  std::unique_ptr<QSocketNotifier> m_notifier;  // after m_notifyFd: destroyed first
   std::thread m_thread;
 };

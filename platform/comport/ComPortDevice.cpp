@@ -35,10 +35,6 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-TFileDescriptor::~TFileDescriptor() {
-  if (m_fd >= 0) ::close(m_fd);
-}
-
 TComPortDevice::TComPortDevice(const std::string& path)
     : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
   const int fd = m_fd.Get();

@@ -2,24 +2,11 @@
 
 #include "ComEventWatcher.h"
 #include "ComTypes.h"
+#include "FileDescriptor.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
-
-// Owns a descriptor and closes it, so that every failed step of opening releases the device.
-class TFileDescriptor {
-public:
-  explicit TFileDescriptor(int fd = -1) : m_fd(fd) {}
-  ~TFileDescriptor();
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-  int Get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
 
 // An open serial device held for exclusive use, with its event watcher. Every failure throws
 // EComPort with the code of the step and errno.

@@ -15,32 +15,33 @@ PtyPair::PtyPair(Line line) {
   char name[256] = {};
   termios raw{};
   cfmakeraw(&raw);
-  if (openpty(&m_master, &m_slave, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0)
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0)
     throw std::runtime_error("openpty failed");
+  m_master = TFileDescriptor(master);
+  m_slave = TFileDescriptor(slave);
   m_devicePath = QString::fromLocal8Bit(name);
-  for (const int fd : {m_master, m_slave}) {
+  for (const int fd : {master, slave}) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 }
 
-PtyPair::~PtyPair() {
-  HangUp();
-  ::close(m_slave);
-}
+PtyPair::~PtyPair() { HangUp(); }
 
 QByteArray PtyPair::Read(int n, std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   QByteArray got;
-  while (got.size() < n && m_master >= 0) {
+  while (got.size() < n && m_master) {
     // Rounded up, so that the last wait reaches the deadline instead of spinning short of it.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{m_master, POLLIN, 0};
+    pollfd p{m_master.Get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0))) > 0) {
       char buffer[4096];
       const ssize_t r =
-          ::read(m_master, buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
+          ::read(m_master.Get(), buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
       if (r > 0) got.append(buffer, r);
     }
     if (left <= 0) break;
@@ -58,14 +59,11 @@ QByteArray PtyPair::ReadAll(std::chrono::milliseconds quiet) {
 }
 
 void PtyPair::Write(const QByteArray& bytes) {
-  if (::write(m_master, bytes.constData(), bytes.size()) != bytes.size())
+  if (::write(m_master.Get(), bytes.constData(), bytes.size()) != bytes.size())
     throw std::runtime_error("write to the far end failed");
 }
 
-void PtyPair::HangUp() {
-  if (m_master >= 0) ::close(m_master);
-  m_master = -1;
-}
+void PtyPair::HangUp() { m_master = TFileDescriptor(); }
 
 void MapPort(const QString& name, const QString& device) {
   qputenv("KAMERA_PORTS", (name + u'=' + device).toLocal8Bit());

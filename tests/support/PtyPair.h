@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,15 +19,13 @@ public:
   };
 
   explicit PtyPair(Line line = Line::Raw);
-  ~PtyPair();
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
+  ~PtyPair();  // hangs up first, so that the device side sees the far end go
 
   QString DevicePath() const { return m_devicePath; }
-  int FarEnd() const { return m_master; }
+  int FarEnd() const { return m_master.Get(); }
   // The pair's own descriptor on the device side, non-blocking: for the line's settings, or for
   // filling the far end's queue.
-  int Device() const { return m_slave; }
+  int Device() const { return m_slave.Get(); }
 
   // Reads until n bytes have arrived or the time is up; returns what arrived. A zero timeout
   // takes only what is there already.
@@ -39,8 +39,8 @@ public:
   void HangUp();
 
 private:
-  int m_master = -1;
-  int m_slave = -1;  // kept open so that the device side never sees a hang-up between users
+  TFileDescriptor m_master;
+  TFileDescriptor m_slave;  // kept open so that the device side never sees a hang-up between users
   QString m_devicePath;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "FileDescriptor.h"
 
 #include <string>
 
@@ -15,16 +15,16 @@ class PseudoTerminal {
 public:
   PseudoTerminal();  // throws std::system_error
 
-  int master() const { return m_master.get(); }
+  int master() const { return m_master.Get(); }
   const std::string& slavePath() const { return m_slavePath; }
 
   // Readable when a client has closed the slave; then call clientClosed().
-  int closeWatch() const { return m_closeWatch.get(); }
+  int closeWatch() const { return m_closeWatch.Get(); }
   void clientClosed();
 
 private:
-  UniqueFd m_master;
-  UniqueFd m_slave;
-  UniqueFd m_closeWatch;
+  TFileDescriptor m_master;
+  TFileDescriptor m_slave;
+  TFileDescriptor m_closeWatch;
   std::string m_slavePath;
 };

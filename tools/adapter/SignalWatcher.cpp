@@ -27,11 +27,11 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
     throw std::system_error(errno, std::generic_category(), "socketpair");
-  m_read = UniqueFd(fds[0]);
-  m_write = UniqueFd(fds[1]);
-  g_writeFd = m_write.get();
+  m_read = TFileDescriptor(fds[0]);
+  m_write = TFileDescriptor(fds[1]);
+  g_writeFd = m_write.Get();
 
-  m_notifier = new QSocketNotifier(m_read.get(), QSocketNotifier::Read, this);
+  m_notifier = new QSocketNotifier(m_read.Get(), QSocketNotifier::Read, this);
   connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatcher::drain);
 
   struct sigaction action {};
@@ -45,5 +45,5 @@ SignalWatcher::~SignalWatcher() { g_writeFd = -1; }
 
 void SignalWatcher::drain() {
   unsigned char byte;
-  while (::read(m_read.get(), &byte, 1) == 1) emit received(byte);
+  while (::read(m_read.Get(), &byte, 1) == 1) emit received(byte);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "FileDescriptor.h"
 
 #include <QObject>
 
@@ -24,7 +24,7 @@ signals:
 private:
   void drain();
 
-  UniqueFd m_read;
-  UniqueFd m_write;
+  TFileDescriptor m_read;
+  TFileDescriptor m_write;
   QSocketNotifier* m_notifier = nullptr;
 };
