@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -75,14 +77,13 @@ TForm1::TForm1(QWidget* parent)
   const QRect designed = KlWyl->geometry();
   m_klWylGaps = {designed.left(), designed.top(), width() - designed.left() - designed.width(),
                  height() - designed.top() - designed.height()};
-  m_ui->Scroller->viewport()->installEventFilter(this);
 
   m_directions = {{{KKl3, &TForm1::KKl3MouseDown, &TForm1::KKl3MouseUp},
                    {KKl4, &TForm1::KKl4MouseDown, &TForm1::KKl4MouseUp},
                    {KKl6, &TForm1::KKl6MouseDown, &TForm1::KKl6MouseUp},
                    {KKl8, &TForm1::KKl8MouseDown, &TForm1::KKl8MouseUp}}};
-  installEventFilter(this);
-  for (TDirection& direction : m_directions) direction.Button->installEventFilter(this);
+  // Every mouse event of the program tells which mouse buttons are down, wherever it goes.
+  qApp->installEventFilter(this);
   ConnectHandlers();
 
   if (!Form1) Form1 = this;  // SendFrame reaches the port through the main window
@@ -104,16 +105,13 @@ void TForm1::ConnectHandlers() {
   connect(Informacja, &QAbstractButton::clicked, this,
           Guarded([this](bool) { InformacjaClick(); }));
   connect(Koniec, &QAbstractButton::clicked, this, Guarded([this](bool) { KoniecClick(); }));
-  for (TDirection& direction : m_directions) {
+  // A hold ends when the system's mouse buttons say so (FollowMouseButtons), not at the
+  // button's MouseUp: a release may reach no button at all.
+  for (TDirection& direction : m_directions)
     connect(direction.Button, &TColorButton::MouseDown, this,
             [this, &direction](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos) {
-              DirectionPressed(direction, button, shift, pos);
+              DirectionPressed(direction, {button, shift, pos});
             });
-    connect(direction.Button, &TColorButton::MouseUp, this,
-            [this, &direction](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos) {
-              DirectionReleased(direction, button, shift, pos);
-            });
-  }
 }
 
 void TForm1::FormCreate() {
@@ -179,63 +177,91 @@ void TForm1::KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
   Toggle(SlotOf(8), KKl8);
 }
 
-// A direction output is on only while its button is really held. A press stays outstanding
-// until its release reaches the button; when the hold ends another way (an error box takes the
-// mouse, the window loses it, the button goes away), the release's toggle is run for it, once.
-void TForm1::DirectionPressed(TDirection& direction, Qt::MouseButton button,
-                              Qt::KeyboardModifiers shift, QPoint pos) {
-  direction.Held.setFlag(button);
-  RunDirectionHandler([&] { (this->*direction.Down)(button, shift, pos); });
+// A direction output is on exactly while a mouse button that went down on its button is still
+// down. Its press handler runs when the first of them goes down and its release handler when the
+// last is up, or when the release can no longer come (the window lost or blocked, the button gone).
+void TForm1::DirectionPressed(TDirection& direction, const TMouseInput& input) {
+  direction.Held.setFlag(input.Button);
+  direction.Last = input;
+  SettleHolds();
 }
 
-void TForm1::DirectionReleased(TDirection& direction, Qt::MouseButton button,
-                               Qt::KeyboardModifiers shift, QPoint pos) {
-  if (!direction.Held.testFlag(button)) return;  // its hold was settled already
-  direction.Held.setFlag(button, false);
-  RunDirectionHandler([&] { (this->*direction.Up)(button, shift, pos); });
+// The buttons that a mouse event reports down are the system's; a hold whose buttons are all up
+// is over, also when their release went to no button (a press that began outside the program
+// makes no button take the releases) or to another window.
+void TForm1::FollowMouseButtons(const QMouseEvent& event) {
+  Qt::MouseButtons down = event.buttons();
+  // A button that goes down now was up before: a press of it still recorded is stale.
+  if (event.type() == QEvent::MouseButtonPress) down.setFlag(event.button(), false);
+  bool changed = false;
+  for (TDirection& direction : m_directions) {
+    const Qt::MouseButtons up = direction.Held & ~down;
+    if (!up) continue;
+    direction.Held &= down;
+    direction.Last = {up.testFlag(event.button()) ? event.button() : LowestButton(up),
+                      event.modifiers(),
+                      direction.Button->mapFromGlobal(event.globalPosition()).toPoint()};
+    changed = true;
+  }
+  if (changed) SettleHolds();
 }
 
 void TForm1::HoldEnded(TDirection& direction) {
   if (!direction.Held) return;
-  direction.Ended = true;
-  // An error box of the handler still running is what took the mouse: settle once it is gone.
-  if (m_directionHandlersRunning == 0) SettleEndedHolds();
+  direction.Last = {LowestButton(direction.Held), Qt::NoModifier, QPoint()};
+  direction.Held = Qt::NoButton;
+  SettleHolds();
 }
 
-void TForm1::SettleEndedHolds() {
-  for (TDirection& direction : m_directions) {
-    if (!direction.Ended) continue;
-    direction.Ended = false;
-    while (direction.Held) {
-      const Qt::MouseButton button = LowestButton(direction.Held);
-      direction.Held.setFlag(button, false);
-      RunDirectionHandler([&] { (this->*direction.Up)(button, Qt::NoModifier, QPoint()); });
+// Runs the handlers that bring each output in line with its hold. A handler's error box runs an
+// event loop; what changes meanwhile is settled once the handler is done, so that its frame goes
+// first.
+void TForm1::SettleHolds() {
+  if (m_directionHandlersRunning > 0) return;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (TDirection& direction : m_directions) {
+      const bool held = direction.Held != Qt::NoButton;
+      if (direction.On == held) continue;
+      direction.On = held;
+      RunDirectionHandler(held ? direction.Down : direction.Up, direction.Last);
+      changed = true;
     }
   }
 }
 
-void TForm1::RunDirectionHandler(const std::function<void()>& handler) {
+void TForm1::RunDirectionHandler(MouseHandler handler, const TMouseInput& input) {
   ++m_directionHandlersRunning;
-  Guarded(handler)();
+  Guarded([&] { (this->*handler)(input.Button, input.Shift, input.Pos); })();
   --m_directionHandlersRunning;
-  if (m_directionHandlersRunning == 0) SettleEndedHolds();
+}
+
+bool TForm1::IsHeld(const QWidget* button) const {
+  const auto direction = std::ranges::find(m_directions, button, &TDirection::Button);
+  return direction != m_directions.end() && direction->Held != Qt::NoButton;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: FollowMouseButtons(*static_cast<QMouseEvent*>(event)); break;
+    default: break;
+  }
   if (watched == m_ui->Scroller->viewport()) {
-    if (event->type() == QEvent::Resize) FollowViewport();
+    if (type == QEvent::Resize) FollowViewport();
   } else if (watched == this) {
-    if (event->type() == QEvent::Show) FitScrollExtent();
-    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::WindowBlocked)
+    if (type == QEvent::Show) FitScrollExtent();
+    if (type == QEvent::WindowDeactivate || type == QEvent::WindowBlocked)
       for (TDirection& direction : m_directions) HoldEnded(direction);
   } else {
     const auto direction = std::ranges::find(m_directions, watched, &TDirection::Button);
-    if (direction != m_directions.end()) {
-      const auto type = event->type();
-      if (type == QEvent::UngrabMouse || type == QEvent::FocusOut || type == QEvent::Hide ||
-          (type == QEvent::EnabledChange && !direction->Button->isEnabled()))
-        HoldEnded(*direction);
-    }
+    if (direction != m_directions.end() &&
+        (type == QEvent::UngrabMouse || type == QEvent::Hide ||
+         (type == QEvent::EnabledChange && !direction->Button->isEnabled())))
+      HoldEnded(*direction);
   }
   return QWidget::eventFilter(watched, event);
 }

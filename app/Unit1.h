@@ -7,10 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+class QMouseEvent;
 class TColorButton;
 class TComLed;
 class TComPort;
@@ -79,29 +79,40 @@ public:
   void KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
   void KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
 
+  // True while a mouse button that went down on this direction button is still down.
+  bool IsHeld(const QWidget* button) const;
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   using MouseHandler = void (TForm1::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
 
-  // A direction button and the presses on it whose release has not been handled yet.
+  // What a press or release handler is given.
+  struct TMouseInput {
+    Qt::MouseButton Button = Qt::NoButton;
+    Qt::KeyboardModifiers Shift{};
+    QPoint Pos;
+  };
+
+  // A direction button and the hold on it. Its output is on while Held is not empty: the press
+  // handler runs when the first mouse button goes down on it, the release handler when the last
+  // of them is up, whichever way the panel learns that.
   struct TDirection {
     TColorButton* Button = nullptr;
     MouseHandler Down = nullptr;
     MouseHandler Up = nullptr;
-    Qt::MouseButtons Held{};
-    bool Ended = false;  // the hold is over without its release; settle it
+    Qt::MouseButtons Held{};  // went down on this button and are still down
+    bool On = false;          // the press handler has run, the release handler not yet
+    TMouseInput Last{};       // the input that changed Held last, for the handler
   };
 
   void ConnectHandlers();
-  void DirectionPressed(TDirection& direction, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                        QPoint pos);
-  void DirectionReleased(TDirection& direction, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                         QPoint pos);
+  void DirectionPressed(TDirection& direction, const TMouseInput& input);
+  void FollowMouseButtons(const QMouseEvent& event);
   void HoldEnded(TDirection& direction);
-  void SettleEndedHolds();
-  void RunDirectionHandler(const std::function<void()>& handler);
+  void SettleHolds();
+  void RunDirectionHandler(MouseHandler handler, const TMouseInput& input);
   void FitScrollExtent();
   void FollowViewport();
 

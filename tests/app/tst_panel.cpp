@@ -7,8 +7,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -131,6 +133,10 @@ private slots:
   }
 
   void cleanup() {
+    // A case that failed half-way may leave a mouse button down for the next one.
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      if (QGuiApplication::mouseButtons().testFlag(button))
+        QTest::mouseRelease(m_form->windowHandle(), button);
     m_form.reset();
     m_pty.reset();
   }
@@ -776,7 +782,6 @@ private slots:
     QTest::newRow("window deactivated") << "deactivate";
     QTest::newRow("button disabled") << "disable";
     QTest::newRow("button hidden") << "hide";
-    QTest::newRow("focus taken away") << "focus";
   }
 
   void holdEndsWithoutRelease() {
@@ -792,10 +797,8 @@ private slots:
       QVERIFY(QTest::qWaitForWindowActive(&other));
     } else if (how == u"disable") {
       button->setEnabled(false);
-    } else if (how == u"hide") {
-      button->hide();
     } else {
-      Button("KKl1")->setFocus();
+      button->hide();
     }
     QCOMPARE(Sent(), Frame());
     QCOMPARE(button->ForeColor(), clWindowText);
@@ -810,17 +813,176 @@ private slots:
     QCOMPARE(OutputSlots[Up], std::uint8_t(0));
   }
 
-  // Two mouse buttons held together: each press and release toggles, and a lost hold settles
-  // every press still outstanding.
-  void twoMouseButtonsHeld() {
-    TColorButton* button = Button("KKl4");
-    QTest::mousePress(button, Qt::LeftButton);
-    QTest::mousePress(button, Qt::RightButton);
-    QCOMPARE(Sent(), Frame({Down}) + Frame());
-    QTest::mouseRelease(button, Qt::RightButton);
-    QCOMPARE(Sent(), Frame({Down}));
-    QTest::mouseRelease(button, Qt::LeftButton);
+  // Mouse buttons pressed on the panel and elsewhere, several at once, released in either order:
+  // a direction is on exactly while a mouse button that went down on it is still down, and a
+  // keyboard focus change alone ends no hold. Every row ends with all mouse buttons up; the far
+  // end is read after every step.
+  void mixedButtons_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArrayList>("frames");  // what each step sends
+
+    const QByteArray none;
+    const auto row = [](const char* name,
+                        std::initializer_list<std::pair<const char*, QByteArray>> steps) {
+      QStringList words;
+      QByteArrayList frames;
+      for (const auto& [step, sent] : steps) {
+        words << QString::fromUtf8(step);
+        frames << sent;
+      }
+      QTest::newRow(name) << words << frames;
+    };
+    row("middle outside, left click on Góra, middle up", {{"press middle outside", none},
+                                                          {"move Góra", none},
+                                                          {"press left Góra", Frame({Up})},
+                                                          {"release left", Frame()},
+                                                          {"release middle", none}});
+    row("middle outside, left on Góra, middle up first", {{"press middle outside", none},
+                                                          {"move Góra", none},
+                                                          {"press left Góra", Frame({Up})},
+                                                          {"release middle", none},
+                                                          {"release left", Frame()}});
+    row("right outside, left click on Prawo, right up", {{"press right outside", none},
+                                                         {"move Prawo", none},
+                                                         {"press left Prawo", Frame({Right})},
+                                                         {"release left", Frame()},
+                                                         {"release right", none}});
+    row("right outside, left on Prawo, right up first", {{"press right outside", none},
+                                                         {"move Prawo", none},
+                                                         {"press left Prawo", Frame({Right})},
+                                                         {"release right", none},
+                                                         {"release left", Frame()}});
+    row("middle outside, right and left on Góra", {{"press middle outside", none},
+                                                   {"move Góra", none},
+                                                   {"press right Góra", Frame({Up})},
+                                                   {"press left Góra", none},
+                                                   {"release right", none},
+                                                   {"release middle", none},
+                                                   {"release left", Frame()}});
+    row("middle outside, left on Góra, right on Dół", {{"press middle outside", none},
+                                                       {"move Góra", none},
+                                                       {"press left Góra", Frame({Up})},
+                                                       {"move Dół", none},
+                                                       {"press right Dół", Frame({Up, Down})},
+                                                       {"release left", Frame({Down})},
+                                                       {"release right", Frame()},
+                                                       {"release middle", none}});
+    row("left down outside, released over Góra",
+        {{"press left outside", none}, {"move Góra", none}, {"release left", none}});
+    row("right down outside, released over Dół",
+        {{"press right outside", none}, {"move Dół", none}, {"release right", none}});
+    row("left on Góra, released where the panel does not see it",
+        {{"press left Góra", Frame({Up})}, {"move outside", none}, {"release left", Frame()}});
+    row("left and right on Góra, right up first", {{"press left Góra", Frame({Up})},
+                                                   {"press right Góra", none},
+                                                   {"release right", none},
+                                                   {"release left", Frame()}});
+    row("left and right on Dół, left up first", {{"press left Dół", Frame({Down})},
+                                                 {"press right Dół", none},
+                                                 {"release left", none},
+                                                 {"release right", Frame()}});
+    row("left on Góra, right pressed over Dół belongs to Góra", {{"press left Góra", Frame({Up})},
+                                                                 {"move Dół", none},
+                                                                 {"press right Dół", none},
+                                                                 {"release left", none},
+                                                                 {"release right", Frame()}});
+    row("left on Lewo, moved to Prawo, released there",
+        {{"press left Lewo", Frame({Left})}, {"move Prawo", none}, {"release left", Frame()}});
+    row("Tab during a hold on Góra",
+        {{"press left Góra", Frame({Up})}, {"tab", none}, {"release left", Frame()}});
+    row("Shift+Tab during a hold on Dół",
+        {{"press left Dół", Frame({Down})}, {"backtab", none}, {"release left", Frame()}});
+    row("Tab twice during a right-button hold on Lewo", {{"press right Lewo", Frame({Left})},
+                                                         {"tab", none},
+                                                         {"tab", none},
+                                                         {"release right", Frame()}});
+    row("focus moved by the program during a hold on Góra", {{"press left Góra", Frame({Up})},
+                                                             {"focus Oświetlenie 1", none},
+                                                             {"release left", Frame()}});
+    row("middle outside, Tab during the hold on Góra", {{"press middle outside", none},
+                                                        {"move Góra", none},
+                                                        {"press left Góra", Frame({Up})},
+                                                        {"tab", none},
+                                                        {"release middle", none},
+                                                        {"release left", Frame()}});
+  }
+
+  void mixedButtons() {
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArrayList, frames);
+
+    // A plain window away from the panel, none of the program's widgets, stands for everything
+    // outside the program.
+    QWindow outside;
+    outside.setGeometry(600, 500, 100, 100);
+    outside.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&outside));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+
+    const std::map<QString, QWidget*> places{{QStringLiteral("Góra"), Button("KKl3")},
+                                             {QStringLiteral("Dół"), Button("KKl4")},
+                                             {QStringLiteral("Lewo"), Button("KKl6")},
+                                             {QStringLiteral("Prawo"), Button("KKl8")},
+                                             {QStringLiteral("Oświetlenie 1"), Button("KKl1")}};
+    const std::map<QString, Qt::MouseButton> mouseButtons{
+        {QStringLiteral("left"), Qt::LeftButton},
+        {QStringLiteral("right"), Qt::RightButton},
+        {QStringLiteral("middle"), Qt::MiddleButton}};
+    QWindow* window = nullptr;
+    QPoint at;
+    const auto goTo = [&](const QString& place) {
+      if (place == u"outside") {
+        window = &outside;
+        at = QPoint(50, 50);
+      } else {
+        window = m_form->windowHandle();
+        QWidget* widget = places.at(place);
+        at = widget->mapTo(m_form.get(), widget->rect().center());
+      }
+    };
+    QVERIFY(steps.size() == frames.size());
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+      const QStringList words = steps[i].split(u' ');
+      const QString rest =
+          words.mid(words[0] == u"move" || words[0] == u"focus" ? 1 : 2).join(u' ');
+      if (words[0] == u"press") {
+        goTo(rest);
+        QTest::mousePress(window, mouseButtons.at(words[1]), {}, at);
+      } else if (words[0] == u"release") {
+        QTest::mouseRelease(window, mouseButtons.at(words[1]), {}, at);
+      } else if (words[0] == u"move") {
+        goTo(rest);
+        QTest::mouseMove(window, at);
+      } else if (words[0] == u"tab" || words[0] == u"backtab") {
+        QTest::keyClick(m_form->windowHandle(), Qt::Key_Tab,
+                        words[0] == u"backtab" ? Qt::ShiftModifier : Qt::NoModifier);
+      } else if (words[0] == u"focus") {
+        places.at(rest)->setFocus();
+      } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + steps[i]));
+      }
+      const QByteArray sent = Sent();
+      QVERIFY2(sent == frames[i],
+               qPrintable(QStringLiteral("step %1 (%2): sent [%3], expected [%4]")
+                              .arg(i)
+                              .arg(steps[i], QString::fromLatin1(sent.toHex(' ')),
+                                   QString::fromLatin1(frames[i].toHex(' ')))));
+    }
+    QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
+    for (const char* name : {"KKl3", "KKl4", "KKl6", "KKl8"}) {
+      QVERIFY(!m_form->IsHeld(Button(name)));
+      QCOMPARE(Button(name)->ForeColor(), clWindowText);
+    }
+    QCOMPARE(Slots(), Frame());
+
+    // What follows is an ordinary hold again: on at the press, off at the release.
+    QTest::mousePress(Button("KKl3"), Qt::LeftButton);
+    QCOMPARE(Sent(), Frame({Up}));
+    QVERIFY(m_form->IsHeld(Button("KKl3")));
+    QTest::mouseRelease(Button("KKl3"), Qt::LeftButton);
     QCOMPARE(Sent(), Frame());
+    QVERIFY(!m_form->IsHeld(Button("KKl3")));
   }
 };
 
