@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
-scripts/install-deps
+scripts/install-deps test
 jobs=$(nproc)
 status=0
 
