@@ -2,7 +2,7 @@
 # Regenerates the program's pictures with ImageMagick 6 (convert, identify):
 #   camera.jpg  200x175  the pan/tilt camera on a blue background, for the control panel
 #   info.jpg    223x318  the adapter, its wiring to the serial port, camera and lamps
-#   kamera.png  32x32    the program icon, 16 colours
+#   kamera.png  32x32    the window icon, 16 colours (the desktop's icons: make-icons.sh)
 # Both JPEGs are baseline with three components (the decoder is given nothing else).
 # Run by hand from any folder; it writes next to itself.
 set -eu
