@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite on the ordinary build, the
-# suite again under AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under
-# ThreadSanitizer, the JPEG decoder's fuzzer for a bounded time, and each benchmark once, briefly.
+# validators of the desktop entries, the metainfo and the Debian package, the suite again under
+# AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG
+# decoder's fuzzer for a bounded time, and each benchmark once, briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -42,6 +43,21 @@ section "tests"
 run_ctest build -j"$jobs" -LE 'e2e|fuzz'
 section "end-to-end tests"
 run_ctest build -L e2e
+
+section "desktop entries, metainfo, icons and the Debian package"
+validated() {  # what, command...: one validator's verdict, counted with the tests
+  local what=$1; shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $what"; failed=$((failed + 1)); status=1; fi
+}
+validated "desktop entries" desktop-file-validate resources/*.desktop
+validated "AppStream metainfo" appstreamcli validate --no-net resources/*.metainfo.xml
+icons=$(mktemp -d)
+resources/make-icons.sh "$icons"
+validated "icons rendered from resources/kamera.svg" diff -r "$icons/hicolor" resources/icons/hicolor
+rm -rf "$icons"
+rm -f build/kamera_*.deb
+cmake --build build --target package
+validated "Debian package" packaging/check-package build/kamera_*.deb
 
 section "AddressSanitizer + UndefinedBehaviorSanitizer"
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
