@@ -128,13 +128,14 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
 int main(int argc, char** argv) try {
   const BenchOptions options = ParseOptions(argc, argv);
   if (options.program.empty()) throw std::runtime_error("usage: bench_shutdown --program KAMERA");
-  XvfbServer server;
-  StartWatch watch(server.Display());
+  const XvfbServer server;
+  const std::string display = server.Display().toStdString();
+  StartWatch watch(display);
   ClickTarget target(watch.Connection());
   const int runs = options.quick ? 1 : 9;
   std::vector<double> delays, exits, reopens;
   for (int run = 0; run < runs; ++run) {
-    const ShutdownRun r = RunOnce(watch, target, server.Display(), options.program);
+    const ShutdownRun r = RunOnce(watch, target, display, options.program);
     delays.push_back(r.clickDelayMs);
     exits.push_back(r.exitMs);
     reopens.push_back(r.reopenMs);

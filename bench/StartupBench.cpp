@@ -61,17 +61,18 @@ int main(int argc, char** argv) try {
   const BenchOptions options = ParseOptions(argc, argv);
   if (options.program.empty() || options.reference.empty())
     throw std::runtime_error("usage: bench_startup --program KAMERA --reference MINIMAL [--quick]");
-  XvfbServer server;
-  StartWatch watch(server.Display());
+  const XvfbServer server;
+  const std::string display = server.Display().toStdString();
+  StartWatch watch(display);
 
   constexpr Variant variants[] = {Panel, Minimal, MinimalWithText};
   // One unmeasured start of each first, so that none pays alone for a cold file cache.
-  for (const Variant v : variants) RunOnce(watch, server.Display(), options, v);
+  for (const Variant v : variants) RunOnce(watch, display, options, v);
   const int runs = options.quick ? 2 : 15;
   std::vector<double> frame[3], map[3], rss[3];
   for (int i = 0; i < runs; ++i) {
     for (const Variant v : variants) {
-      const StartRun r = RunOnce(watch, server.Display(), options, v);
+      const StartRun r = RunOnce(watch, display, options, v);
       frame[v].push_back(r.frameMs);
       map[v].push_back(r.mapMs);
       rss[v].push_back(r.rssMiB);

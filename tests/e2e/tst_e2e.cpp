@@ -2,7 +2,7 @@
 // frames read at the far end of a pseudo-terminal mapped as "COM1". Screenshots go to the artefacts
 // folder and are named in the output.
 #include "Session.h"
-#include "XServer.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -160,12 +161,15 @@ private:
   // Waits for the window to show exactly the picture; saves what it showed.
   bool ShowsPicture(Session& session, XWindowId window, const QImage& picture, const QString& what);
 
-  std::unique_ptr<XServer> m_server;
+  std::unique_ptr<XvfbServer> m_server;
 };
 
 void TestEndToEnd::initTestCase() {
-  m_server = std::make_unique<XServer>();
-  QVERIFY2(m_server->IsUp(), "Xvfb did not come up");
+  try {
+    m_server = std::make_unique<XvfbServer>();
+  } catch (const std::runtime_error& e) {
+    QFAIL(e.what());
+  }
   qInfo("X server on %s", qPrintable(m_server->Display()));
   QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
   // Hiding the machine's serial devices takes root; every run maps COM1 away from them anyway.

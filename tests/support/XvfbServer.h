@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// An X server of a test's or a benchmark's own (Xvfb, 1024x768, 24 bits) on a display number that
+// it picks itself. It is ended with the object, and killed with the program that started it
+// should that die first.
+class XvfbServer {
+public:
+  // Waits until the server takes clients; throws std::runtime_error when it does not.
+  XvfbServer();
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  QString Display() const { return m_display; }  // ":N"
+
+private:
+  void Stop();
+
+  pid_t m_pid = -1;
+  QString m_display;
+};
