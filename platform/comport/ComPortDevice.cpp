@@ -124,16 +124,19 @@ void TComPortDevice::SetEvents(TComEvents events, TComEventWatcher::Deliver deli
     m_watcher = std::make_unique<TComEventWatcher>(m_fd.Get(), events, std::move(deliver));
 }
 
-int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
+int TComPortDevice::Write(std::string_view frame, const TComTimeouts& timeouts) {
   const int fd = m_fd.Get();
+  // The rest of a frame cut at an earlier time-out goes first, so that the far end gets it whole
+  // before this one.
+  const std::size_t unsent = m_unsent.size();
+  const std::string data = m_unsent + std::string(frame);
   const auto limit = std::chrono::milliseconds(
       static_cast<long long>(timeouts.WriteTotalMultiplier) * static_cast<long long>(data.size()) +
       timeouts.WriteTotalConstant);
   const bool bounded = timeouts.WriteTotalMultiplier > 0 || timeouts.WriteTotalConstant > 0;
   const Clock::time_point deadline = Clock::now() + limit;
-  const auto timedOut = [&] {
-    // What is still queued would reach the adapter later as a stray part-frame.
-    tcflush(fd, TCOFLUSH);
+  const auto timedOut = [&](std::size_t written) {
+    TimedOut(frame, written, unsent);
     return EComPort(CError_WriteFailed, ETIMEDOUT);
   };
 
@@ -149,17 +152,18 @@ int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
     pollfd out{fd, POLLOUT, 0};
     const int ready = poll(&out, 1, bounded ? RemainingMs(deadline) : -1);
     if (ready < 0 && errno != EINTR) throw EComPort(CError_WriteFailed, errno);
-    if (ready == 0) throw timedOut();
+    if (ready == 0) throw timedOut(done);
     if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) throw EComPort(CError_WriteFailed, EIO);
   }
+  m_unsent.clear();
 
   // Done when the device's queue is empty; between looks, sleep about the line time of what is
   // left.
   for (;;) {
     int queued = 0;
     if (ioctl(fd, TIOCOUTQ, &queued) != 0) throw EComPort(CError_WriteFailed, errno);
-    if (queued <= 0) return static_cast<int>(done);
-    if (bounded && Clock::now() >= deadline) throw timedOut();
+    if (queued <= 0) return static_cast<int>(frame.size());
+    if (bounded && Clock::now() >= deadline) throw timedOut(done);
     auto lineTime = std::chrono::microseconds(1'000'000LL * queued * m_bitsPerCharacter /
                                               std::max(m_bitsPerSecond, 1));
     lineTime =
@@ -171,8 +175,40 @@ int TComPortDevice::Write(std::string_view data, const TComTimeouts& timeouts) {
   }
 }
 
+void TComPortDevice::TimedOut(std::string_view frame, std::size_t written, std::size_t unsent) {
+  if (written < unsent) {  // the earlier frame is still not out, and nothing of this one
+    m_unsent.erase(0, written);
+    return;
+  }
+  m_unsent.clear();
+  const std::size_t taken = written - unsent;
+  if (taken == 0) return;
+  // Every earlier frame has left the device's queue (each write waits for that), so when the
+  // queue holds exactly what it took of this frame, none of it has left: discard it. A device
+  // that cannot tell (a pseudo-terminal reports an empty queue while the far end holds its bytes)
+  // or a frame that has begun to leave keeps it, and the rest follows ahead of the next frame.
+  const int fd = m_fd.Get();
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) == 0 && static_cast<std::size_t>(queued) == taken &&
+      tcflush(fd, TCOFLUSH) == 0)
+    return;
+  m_unsent = frame.substr(taken);
+}
+
 int TComPortDevice::Purge() {
-  if (tcflush(m_fd.Get(), TCIOFLUSH) == 0) return 0;
+  const int fd = m_fd.Get();
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    // Only a failed frame leaves bytes in the queue; a line that does not move would hold the
+    // close for the driver's closing wait (up to 30 s) on them.
+    tcflush(fd, TCOFLUSH);
+  } else if (!m_unsent.empty()) {
+    // The rest of a cut frame, if the line takes it now; nobody is left to wait for it.
+    [[maybe_unused]] const ssize_t n = ::write(fd, m_unsent.data(), m_unsent.size());
+  }
+  // Frames reported sent are not discarded: they have left the queue, or, on a device that
+  // reports none, still wait for the far end.
+  if (tcflush(fd, TCIFLUSH) == 0) return 0;
   // A device whose far end hung up has nothing pending to abort; failing here would stop a switch
   // away from a dead port before the new one is opened.
   return errno == EIO ? 0 : errno;

@@ -22,15 +22,21 @@ public:
   // Starts the watcher when there are events to watch; deliver runs on the calling thread.
   void SetEvents(TComEvents events, TComEventWatcher::Deliver deliver);
 
-  // All of data handed to the system, then waits until it has left the device (code 2).
-  int Write(std::string_view data, const TComTimeouts& timeouts);
-  // Discards whatever is queued either way; 0 or errno.
+  // All of frame handed to the system, then waits until it has left the device (code 2). A frame
+  // that fails at the time-out goes out whole or not at all: what the device still holds of it
+  // alone is discarded, or else its rest goes out ahead of the next frame.
+  int Write(std::string_view frame, const TComTimeouts& timeouts);
+  // Discards input nobody read, and only output that the device still holds, which is never a
+  // frame reported sent; 0 or errno.
   int Purge();
 
 private:
   void SetModemLines(const TComFlowControl& flow);
+  // At a time-out, after written bytes of the unsent rest of an earlier frame and then of frame.
+  void TimedOut(std::string_view frame, std::size_t written, std::size_t unsent);
 
   TFileDescriptor m_fd;
+  std::string m_unsent;  // the rest of a frame cut at its time-out, which goes out first
   int m_bitsPerCharacter = 10;
   int m_bitsPerSecond = 9600;
   std::unique_ptr<TComEventWatcher> m_watcher;  // after m_fd: destroyed first

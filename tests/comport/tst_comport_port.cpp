@@ -102,6 +102,35 @@ QByteArray EveryByteValue() {
 
 const QByteArray AllOff(8, '\0');
 
+// Frames that differ from each other, so that a frame lost, repeated or cut shows at the far end.
+QByteArray NumberedFrame(int number, int size = 8) {
+  QByteArray frame(size, '\x5a');
+  for (int k = 0; k < 4; ++k) frame[k] = static_cast<char>(number >> (8 * k));
+  return frame;
+}
+
+std::string_view View(const QByteArray& bytes) {
+  return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+// Frames into a far end that does not read, until one write ends at its time-out: returns the
+// frames reported sent and sets failed to the one that was not.
+QByteArray FillUntilTimeOut(TComPort& port, int size, QByteArray& failed) {
+  QByteArray sent;
+  for (int number = 0; number < 100'000; ++number) {
+    const QByteArray frame = NumberedFrame(number, size);
+    try {
+      if (port.WriteStr(View(frame)) != size) return {};
+    } catch (const EComPort& e) {
+      if (e.WinCode() != ETIMEDOUT) return {};
+      failed = frame;
+      return sent;
+    }
+    sent += frame;
+  }
+  return {};
+}
+
 // Another program holding the device's lock: this test program started again with
 // --hold-lock, which takes the lock and waits to be killed. Started with posix_spawn, which,
 // unlike a fork, ThreadSanitizer lets a threaded test use.
@@ -155,6 +184,10 @@ private slots:
   void writeTimesOut_data();
   void writeTimesOut();
   void writeOnClosedPort();
+  void timeOutKeepsFramesSent_data();
+  void timeOutKeepsFramesSent();
+  void lettingGoKeepsFramesSent_data();
+  void lettingGoKeepsFramesSent();
   void closeReleasesDevice();
   void refusedLineSetting_data();
   void refusedLineSetting();
@@ -370,6 +403,77 @@ void ComPortOnPty::writeOnClosedPort() {
     port->Close();
   }
   QCOMPARE(pty->Read(1, 50ms), QByteArray());
+}
+
+void ComPortOnPty::timeOutKeepsFramesSent_data() {
+  QTest::addColumn<int>("size");
+  QTest::addColumn<bool>("thenClose");
+  // A pseudo-terminal takes a frame of eight bytes whole or not at all; one of 1000 bytes it
+  // takes in part when its queue fills.
+  QTest::newRow("frames of 8, then the next frame") << 8 << false;
+  QTest::newRow("frames of 8, then the port is closed") << 8 << true;
+  QTest::newRow("frames of 1000 cut by the queue, then the next frame") << 1000 << false;
+  QTest::newRow("frames of 1000 cut by the queue, then the port is closed") << 1000 << true;
+}
+
+// A far end that stops reading: thousands of frames are taken, then one write ends at its
+// time-out, then the far end reads again. Every frame reported sent arrives, and the failed one
+// arrives whole or not at all, never cut in front of the next.
+void ComPortOnPty::timeOutKeepsFramesSent() {
+  QFETCH(int, size);
+  QFETCH(bool, thenClose);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  port->Open();
+  if (size > 8) port->SetTimeouts({.WriteTotalMultiplier = 0, .WriteTotalConstant = 300});
+  QByteArray failed;
+  const QByteArray sent = FillUntilTimeOut(*port, size, failed);
+  QVERIFY(sent.size() > 8000);
+
+  const QByteArray got = pty->ReadAll();
+  QCOMPARE(got.left(sent.size()), sent);
+  const QByteArray cut = got.mid(sent.size());
+  QVERIFY(cut.size() < size && failed.startsWith(cut));
+  if (size > 8) QVERIFY(!cut.isEmpty());  // the case of a frame begun and not finished
+
+  QByteArray next;
+  if (thenClose) {
+    port->Close();
+  } else {
+    next = NumberedFrame(-1, size);
+    QCOMPARE(port->WriteStr(View(next)), size);
+  }
+  QCOMPARE(cut + pty->ReadAll(), (cut.isEmpty() ? QByteArray() : failed) + next);
+}
+
+void ComPortOnPty::lettingGoKeepsFramesSent_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("closed") << "close";
+  QTest::newRow("destroyed") << "destroy";
+  QTest::newRow("switched to another device") << "switch";
+}
+
+// The far end has not read yet when the port lets go; what was reported sent still reaches it.
+void ComPortOnPty::lettingGoKeepsFramesSent() {
+  QFETCH(QString, how);
+  const auto pty = OpenPseudoTerminal();
+  const auto other = OpenPseudoTerminal();
+  qputenv("KAMERA_PORTS",
+          ("COM1=" + pty->DevicePath() + ";COM2=" + other->DevicePath()).toLocal8Bit());
+  auto port = std::make_unique<TComPort>();
+  port->Open();
+  QByteArray sent;
+  for (int number = 0; number < 1000; ++number) {
+    sent += NumberedFrame(number);
+    QCOMPARE(port->WriteStr(View(NumberedFrame(number))), 8);
+  }
+  if (how == u"close")
+    port->Close();
+  else if (how == u"destroy")
+    port.reset();
+  else
+    port->SetPort(QStringLiteral("COM2"));
+  QCOMPARE(pty->ReadAll(), sent);
 }
 
 void ComPortOnPty::closeReleasesDevice() {
