@@ -54,16 +54,19 @@ private:
   int m_fd;
 };
 
-std::unique_ptr<QProcess> startSimulator(const QStringList& arguments) {
+// The simulator without any display, not even the offscreen one that the tests run on.
+std::unique_ptr<QProcess> startWithoutDisplay(const QStringList& arguments) {
   auto process = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  // Headless must need no display at all, not even the offscreen one that the tests run on.
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     env.remove(QString::fromLatin1(name));
   process->setProcessEnvironment(env);
-  process->start(QStringLiteral(KAMERA_ADAPTER),
-                 QStringList{QStringLiteral("--headless")} + arguments);
+  process->start(QStringLiteral(KAMERA_ADAPTER), arguments);
   return process;
+}
+
+std::unique_ptr<QProcess> startSimulator(const QStringList& arguments) {
+  return startWithoutDisplay(QStringList{QStringLiteral("--headless")} + arguments);
 }
 
 // The next line on the simulator's output, without its line end; empty when none came in time.
@@ -103,6 +106,8 @@ private slots:
   void endsOnSignal();
   void leavesOtherFilesAlone();
   void sleepsWhileIdle();
+  void helpNeedsNoDisplay_data();
+  void helpNeedsNoDisplay();
 };
 
 void TestAdapterProgram::frames_data() {
@@ -278,6 +283,23 @@ void TestAdapterProgram::leavesOtherFilesAlone() {
   QFile file(path);
   QVERIFY(file.open(QIODevice::ReadOnly));
   QCOMPARE(file.readAll(), QByteArray("not a port"));
+}
+
+void TestAdapterProgram::helpNeedsNoDisplay_data() {
+  QTest::addColumn<QString>("option");
+  QTest::newRow("-h") << QStringLiteral("-h");
+  QTest::newRow("--help") << QStringLiteral("--help");
+  QTest::newRow("--help-all") << QStringLiteral("--help-all");
+}
+
+void TestAdapterProgram::helpNeedsNoDisplay() {
+  // Asked for help, the windowed simulator must answer where there is no display to open.
+  QFETCH(QString, option);
+  const auto simulator = startWithoutDisplay({option});
+  QVERIFY(simulator->waitForFinished(LineTimeout));
+  QCOMPARE(simulator->exitStatus(), QProcess::NormalExit);
+  QCOMPARE(simulator->exitCode(), 0);
+  QVERIFY(simulator->readAllStandardOutput().contains("--link <path>"));
 }
 
 void TestAdapterProgram::sleepsWhileIdle() {

@@ -62,10 +62,14 @@ bool writeLine(const std::string& line) {
 
 int main(int argc, char** argv) {
   // The kind of application object decides whether a display is needed, so it has to be known
-  // before the command line can be parsed properly.
-  bool headless = false;
-  for (int i = 1; i < argc; ++i) headless = headless || std::string_view(argv[i]) == "--headless";
-  const std::unique_ptr<QCoreApplication> app = headless
+  // before the command line can be parsed properly. Printing the help needs none either.
+  bool windowless = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    windowless = windowless || argument == "--headless" || argument == "-h" ||
+                 argument == "--help" || argument == "--help-all" || argument == "-?";
+  }
+  const std::unique_ptr<QCoreApplication> app = windowless
                                                     ? std::make_unique<QCoreApplication>(argc, argv)
                                                     : std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kamera-adapter"));
@@ -103,7 +107,7 @@ int main(int argc, char** argv) {
     if (!writeLine("port " + port.slavePath().toStdString())) return 1;
 
     std::unique_ptr<AdapterWindow> window;
-    if (headless) {
+    if (parser.isSet(headlessOption)) {
       QObject::connect(&port, &AdapterPort::frameReceived, app.get(), [](const Frame& frame) {
         if (!writeLine(FrameLine(frame))) QCoreApplication::quit();
       });
