@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "PortNames.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
@@ -21,9 +23,14 @@ int AnswerCommandLine(int argc, char** argv) {
   const QString program = QCoreApplication::applicationName();
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Control panel for a pan/tilt camera and two lighting channels on an adapter at a serial\n"
-      "port. It opens \"COM1\" at start-up and takes no arguments besides these."));
+  parser.setApplicationDescription(
+      QStringLiteral(
+          "Control panel for a pan/tilt camera and two lighting channels on an adapter at a "
+          "serial\n"
+          "port. It opens \"COM1\" at start-up and takes no arguments besides these. Port names\n"
+          "are mapped to devices by KAMERA_PORTS, then $XDG_CONFIG_HOME/kamera/ports\n"
+          "(~/.config/kamera/ports), then %1.")
+          .arg(QString::fromLatin1(SystemPortMapFile)));
   // Single-dash words are Qt's own options (-platform, -style), which the panel does not take:
   // refused as one unknown word, not as a row of letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -78,9 +78,12 @@ bool TComPort::Connected() const { return m_device != nullptr; }
 
 void TComPort::Open() {
   if (m_device) return;
-  const QString path = DevicePathFor(m_port);
-  if (path.isEmpty()) throw EComPort(CError_OpenFailed, ENOENT);
-  m_device = std::make_unique<TComPortDevice>(path.toStdString());
+  const TPortTarget target = PortMapOfThisRun().Resolve(m_port);
+  // A name whose mapping is malformed is refused, never opened as the device it would name
+  // without a mapping.
+  if (target.Device.isEmpty())
+    throw EComPort(CError_OpenFailed, target.Malformed ? EINVAL : ENOENT);
+  m_device = std::make_unique<TComPortDevice>(target.Device.toStdString());
   try {
     ApplyBuffer();
     ApplyLineSettings();

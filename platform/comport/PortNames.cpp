@@ -1,18 +1,29 @@
 #include "PortNames.h"
 
+#include "ComDiagnostics.h"
+
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace {
 
-// The number of "COMn"; 0 when the name has the form but no valid number, -1 when it is not
-// of that form at all.
-int ComNumber(const QString& name) {
+// The number of "COMn" as written: its digits, or empty when the name is not of that form.
+QString ComDigits(const QString& name) {
   static const QRegularExpression form(QStringLiteral("^COM(\\d+)$"),
                                        QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = form.match(name);
-  if (!match.hasMatch()) return -1;
-  const QString digits = match.captured(1);
+  return form.match(name).captured(1);
+}
+
+// The port number n of "COMn"; 0 when the digits name no port (0, a leading zero, too many).
+int ComNumber(const QString& digits) {
   bool ok = false;
   const int number = digits.toInt(&ok);
   return ok && number >= 1 && !digits.startsWith(u'0') ? number : 0;
@@ -22,35 +33,161 @@ bool IsDevicePath(const QString& path) {
   return path.startsWith(u"/dev/") && QDir::cleanPath(path) == path && path.size() > 5;
 }
 
-}  // namespace
+// The contents of a file, or the errno that kept it from being read.
+struct FileContents {
+  QByteArray Text;
+  int Error = 0;
+};
 
-QList<QPair<QString, QString>> ParsePortMap(const QString& text) {
-  QList<QPair<QString, QString>> pairs;
-  for (const QString& entry : text.split(u';')) {
-    const qsizetype equals = entry.indexOf(u'=');
-    if (equals < 0) continue;
-    const QString name = entry.left(equals).trimmed();
-    const QString device = entry.mid(equals + 1).trimmed();
-    // A device must be an absolute path, never one relative to where the program was started;
-    // "COM0" or "COM007" can name no port.
-    if (name.isEmpty() || !device.startsWith(u'/') || device.contains(u'=') || ComNumber(name) == 0)
-      continue;
-    pairs.append({name, device});
+FileContents ReadFile(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {{}, errno};
+  FileContents contents;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      contents.Text.append(buffer, n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      contents.Error = errno;
+      break;
+    }
   }
-  return pairs;
+  ::close(fd);
+  return contents;
 }
 
-QStringList MappedPortNames() {
+}  // namespace
+
+QByteArray TPortMapProblem::Report() const {
+  if (Unreadable) return Where.toLocal8Bit() + ": " + Reason.toLocal8Bit();
+  QByteArray line =
+      Where.toLocal8Bit() + ": malformed port mapping \"" + Entry + "\": " + Reason.toLocal8Bit();
+  if (!Name.isEmpty()) line += "; " + Name.toLocal8Bit() + " is not opened";
+  return line;
+}
+
+TPortMap::TPortMap(const QList<TPortMapSource>& sources) {
+  for (const TPortMapSource& source : sources) {
+    switch (source.Kind) {
+      case TPortMapSource::Form::List:
+        for (const QByteArray& entry : source.Text.split(';')) Add(source.Origin, 0, entry);
+        break;
+      case TPortMapSource::Form::Lines: {
+        int number = 0;
+        for (const QByteArray& line : source.Text.split('\n'))
+          if (++number; !line.trimmed().startsWith('#')) Add(source.Origin, number, line);
+        break;
+      }
+      case TPortMapSource::Form::Unreadable:
+        // The names it maps are unknown: none may fall back to a device of its own.
+        m_problems.append({source.Origin,
+                           {},
+                           QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(source.Text),
+                           {},
+                           true});
+        m_entries.append({{}, {}, m_problems.size() - 1});
+        break;
+    }
+  }
+}
+
+void TPortMap::Add(const QString& origin, int line, QByteArray entry) {
+  entry = entry.trimmed();
+  if (entry.isEmpty()) return;
+  const qsizetype equals = entry.indexOf('=');
+  const QString name =
+      QString::fromLocal8Bit(equals < 0 ? QByteArray() : entry.left(equals).trimmed());
+  const QByteArray device = equals < 0 ? QByteArray() : entry.mid(equals + 1).trimmed();
+
+  QString reason;
+  QString blocked = name;
+  const QString digits = ComDigits(name);
+  if (equals < 0) {
+    reason = QStringLiteral("expected NAME=DEVICE");
+  } else if (name.isEmpty()) {
+    reason = QStringLiteral("no port name");
+  } else if (!digits.isEmpty() && ComNumber(digits) == 0) {
+    reason = QStringLiteral("a COM port number starts at 1 and has no leading zero");
+    // "COM01" was meant as COM1, which must then not fall back to its own device.
+    bool ok = false;
+    if (const int number = digits.toInt(&ok); ok && number >= 1)
+      blocked = QStringLiteral("COM%1").arg(number);
+  } else if (device.isEmpty()) {
+    reason = QStringLiteral("no device");
+  } else if (!device.startsWith('/')) {
+    // Never a path relative to wherever the program happened to be started.
+    reason = QStringLiteral("the device must be an absolute path");
+  } else if (device.contains('=')) {
+    reason = QStringLiteral("more than one '='");
+  }
+  if (reason.isEmpty()) {
+    m_entries.append({name, device});
+    return;
+  }
+  const QString where = line > 0 ? QStringLiteral("%1:%2").arg(origin).arg(line) : origin;
+  m_problems.append({where, entry, reason, blocked});
+  if (!blocked.isEmpty()) m_entries.append({blocked, {}, m_problems.size() - 1});
+}
+
+TPortTarget TPortMap::Resolve(const QString& name) const {
+  for (const Entry& entry : m_entries) {
+    if (!entry.Name.isEmpty() && entry.Name.compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (entry.Problem >= 0) return {name, {}, m_problems.at(entry.Problem)};
+    return {name, entry.Device, std::nullopt};
+  }
+  if (const int number = ComNumber(ComDigits(name)); number > 0)
+    return {name, "/dev/ttyS" + QByteArray::number(number - 1), std::nullopt};
+  return {name, IsDevicePath(name) ? QFile::encodeName(name) : QByteArray(), std::nullopt};
+}
+
+QStringList TPortMap::Names() const {
+  // Only the entry that decides a name counts, and nothing below an unreadable file.
   QStringList names;
-  for (const auto& [name, device] : ParsePortMap(qEnvironmentVariable("KAMERA_PORTS")))
-    if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+  QStringList decided;
+  for (const Entry& entry : m_entries) {
+    if (entry.Name.isEmpty()) break;
+    if (decided.contains(entry.Name, Qt::CaseInsensitive)) continue;
+    decided << entry.Name;
+    if (entry.Problem < 0) names << entry.Name;
+  }
   return names;
 }
 
-QString DevicePathFor(const QString& name) {
-  for (const auto& [mapped, device] : ParsePortMap(qEnvironmentVariable("KAMERA_PORTS")))
-    if (mapped.compare(name, Qt::CaseInsensitive) == 0) return device;  // the first entry wins
-  if (const int number = ComNumber(name); number > 0)
-    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
-  return IsDevicePath(name) ? name : QString();
+QByteArray UserPortMapFile() {
+  QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  if (!config.startsWith('/')) {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) return {};
+    config = home + "/.config";
+  }
+  return config + "/kamera/ports";
+}
+
+TPortMap PortMapOfThisRun() {
+  QList<TPortMapSource> sources;
+  if (qEnvironmentVariableIsSet("KAMERA_PORTS"))
+    sources.append(
+        {QStringLiteral("KAMERA_PORTS"), TPortMapSource::Form::List, qgetenv("KAMERA_PORTS")});
+  for (const QByteArray& file : {UserPortMapFile(), QByteArray(SystemPortMapFile)}) {
+    if (file.isEmpty()) continue;
+    const QString origin = QFile::decodeName(file);
+    const FileContents contents = ReadFile(file);
+    if (contents.Error == 0)
+      sources.append({origin, TPortMapSource::Form::Lines, contents.Text});
+    else if (contents.Error != ENOENT && contents.Error != ENOTDIR)
+      sources.append(
+          {origin, TPortMapSource::Form::Unreadable, ErrorText(contents.Error).toLocal8Bit()});
+  }
+  TPortMap map(sources);
+
+  static std::mutex reportedMutex;
+  static std::set<QByteArray> reported;
+  const std::lock_guard lock(reportedMutex);
+  for (const TPortMapProblem& problem : map.Problems())
+    if (const QByteArray line = problem.Report(); reported.insert(line).second)
+      WriteDiagnostic(line);
+  return map;
 }

@@ -24,7 +24,7 @@ bool HasDriver(const fs::path& tty) {
 // the ones owned by the bare platform driver.
 bool IsRealUart(const fs::path& tty) {
   if (!HasDriver(tty)) return false;
-  QFile type(QString::fromStdString((tty / "type").string()));
+  QFile type(QFile::decodeName(QByteArray::fromStdString((tty / "type").string())));
   if (type.open(QIODevice::ReadOnly)) return type.readAll().trimmed() != "0";
   std::error_code error;
   return fs::read_symlink(tty / "device" / "driver", error).filename() != "serial8250";
@@ -47,20 +47,22 @@ TSerialPorts::TSerialPorts(QString sysRoot, QString devRoot)
     : m_sysRoot(std::move(sysRoot)), m_devRoot(std::move(devRoot)) {}
 
 QStringList TSerialPorts::List() const {
-  const fs::path ttys = fs::path(m_sysRoot.toStdString()) / "class" / "tty";
+  const fs::path ttys = fs::path(QFile::encodeName(m_sysRoot).toStdString()) / "class" / "tty";
   std::error_code error;
   fs::directory_iterator entries(ttys, error);
   if (error) throw EComPort(CError_RegError, error.value());
 
-  QStringList ports = MappedPortNames();
+  QStringList ports = PortMapOfThisRun().Names();
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (const int n = UartNumber(name); n >= 0) {
       if (IsRealUart(entry.path())) ports << QStringLiteral("COM%1").arg(n + 1);
     } else if (HasDriver(entry.path())) {
       // USB adapters and other serial drivers: listed by their device path when it is there.
-      const QString device = m_devRoot + u'/' + QString::fromStdString(name);
-      if (fs::exists(device.toStdString(), error)) ports << device;
+      // Shown as the system's file-name encoding shows the path.
+      const QByteArray device =
+          QFile::encodeName(m_devRoot) + '/' + QByteArray::fromStdString(name);
+      if (fs::exists(device.toStdString(), error)) ports << QFile::decodeName(device);
     }
   }
   // Port names do not depend on case: of names that differ only in case the first one

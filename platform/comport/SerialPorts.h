@@ -12,7 +12,7 @@ public:
                         QString devRoot = QStringLiteral("/dev"));
 
   // Every 8250-style UART that is really there as "COMn" (ttyS0 is "COM1"), other serial
-  // devices such as USB adapters by their device path, and the names that KAMERA_PORTS maps;
+  // devices such as USB adapters by their device path, and the names that the port mappings map;
   // sorted as text without regard to case, each name once. Throws EComPort ("Registry error"
   // with the system's error number) when the list of tty devices cannot be read.
   QStringList List() const;

@@ -4,7 +4,9 @@
 #include "PtyPair.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -180,6 +182,9 @@ private slots:
   void openFails_data();
   void openFails();
   void openWhenOpenDoesNothing();
+  void malformedMappingIsNotOpened_data();
+  void malformedMappingIsNotOpened();
+  void deviceBytesReachOpen();
   void writeAfterHangUp();
   void writeTimesOut_data();
   void writeTimesOut();
@@ -320,6 +325,66 @@ void ComPortOnPty::openWhenOpenDoesNothing() {
   QVERIFY(port->Connected());
   QCOMPARE(port->WriteStr("ab"), 2);
   QCOMPARE(pty->Read(2), QByteArray("ab"));
+}
+
+void ComPortOnPty::malformedMappingIsNotOpened_data() {
+  QTest::addColumn<QByteArray>("device");
+  QTest::newRow("relative") << QByteArray("pts/4");
+  QTest::newRow("from where it was started") << QByteArray("./link");
+  QTest::newRow("empty") << QByteArray("");
+  QTest::newRow("two '='") << QByteArray("/dev/a=b");
+}
+
+// A device path names itself; a malformed mapping of it must not fall back to that, the device
+// the user tried to map away from.
+void ComPortOnPty::malformedMappingIsNotOpened() {
+  QFETCH(QByteArray, device);
+  const auto pty = OpenPseudoTerminal();
+  termios before{};
+  QVERIFY(tcgetattr(pty->Device(), &before) == 0);
+  qputenv("KAMERA_PORTS", pty->DevicePath().toLocal8Bit() + '=' + device);
+  TComPort port;
+  port.SetPort(pty->DevicePath());
+
+  const auto failure = FailureOf([&] { port.Open(); });
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_OpenFailed);
+  QCOMPARE(failure->WinCode(), EINVAL);
+  QCOMPARE(QString::fromUtf8(failure->what()),
+           QStringLiteral("Unable to open com port (win error code: %1)").arg(EINVAL));
+  QVERIFY(!port.Connected());
+  termios after{};
+  QVERIFY(tcgetattr(pty->Device(), &after) == 0);
+  QCOMPARE(after.c_lflag, before.c_lflag);
+  QCOMPARE(DeviceFree(*pty), true);
+}
+
+// Device paths are bytes from the mapping to open(2): two names that differ only in bytes that
+// are not UTF-8 stay two devices.
+void ComPortOnPty::deviceBytesReachOpen() {
+  const auto first = OpenPseudoTerminal();
+  const auto second = OpenPseudoTerminal();
+  QTemporaryDir dir;
+  const QByteArray base = QFile::encodeName(dir.path());
+  const QByteArray firstLink = base + "/usb-\xff";
+  const QByteArray secondLink = base + "/usb-\xfe";
+  // Removed by name: QTemporaryDir cannot name them in UTF-8.
+  const auto unlinkBoth = qScopeGuard([&] {
+    ::unlink(firstLink.constData());
+    ::unlink(secondLink.constData());
+  });
+  QVERIFY(::symlink(first->DevicePath().toLocal8Bit().constData(), firstLink.constData()) == 0);
+  QVERIFY(::symlink(second->DevicePath().toLocal8Bit().constData(), secondLink.constData()) == 0);
+  qputenv("KAMERA_PORTS", "COM1=" + firstLink + ";COM2=" + secondLink);
+
+  for (const auto& [name, pty] :
+       {std::pair{"COM1", first.get()}, std::pair{"COM2", second.get()}}) {
+    TComPort port;
+    port.SetPort(QString::fromLatin1(name));
+    port.Open();
+    QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+    QCOMPARE(pty->Read(8), AllOff);
+  }
 }
 
 void ComPortOnPty::writeAfterHangUp() {

@@ -1,7 +1,6 @@
 #include "ComTexts.h"
 #include "EComPort.h"
 #include "LineSettings.h"
-#include "PortNames.h"
 
 #include <QtTest>
 
@@ -12,14 +11,11 @@ Q_DECLARE_METATYPE(TStopBits)
 Q_DECLARE_METATYPE(TLineSettings)
 Q_DECLARE_METATYPE(TComTimeouts)
 
-// What needs no device: names, catalogue paths, messages, and the termios for each setting.
+// What needs no device: catalogue paths, messages, and the termios for each setting.
 class ComPortUnits : public QObject {
   Q_OBJECT
 
 private slots:
-  void devicePathFor_data();
-  void devicePathFor();
-  void mappedPortNames();
   void localeName_data();
   void localeName();
   void catalogueFiles();
@@ -34,81 +30,6 @@ private slots:
   void readTimeouts_data();
   void readTimeouts();
 };
-
-void ComPortUnits::devicePathFor_data() {
-  QTest::addColumn<QByteArray>("ports");
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<QString>("device");
-
-  QTest::newRow("COM1") << QByteArray() << "COM1"
-                        << "/dev/ttyS0";
-  QTest::newRow("lower case com12") << QByteArray() << "com12"
-                                    << "/dev/ttyS11";
-  QTest::newRow("mixed case") << QByteArray() << "CoM3"
-                              << "/dev/ttyS2";
-  QTest::newRow("COM0 is no port") << QByteArray() << "COM0"
-                                   << "";
-  QTest::newRow("leading zero") << QByteArray() << "COM01"
-                                << "";
-  QTest::newRow("number too big") << QByteArray() << "COM99999999999"
-                                  << "";
-  QTest::newRow("no number") << QByteArray() << "COM"
-                             << "";
-  QTest::newRow("other name") << QByteArray() << "LPT1"
-                              << "";
-  QTest::newRow("device path") << QByteArray() << "/dev/ttyUSB0"
-                               << "/dev/ttyUSB0";
-  QTest::newRow("path leaving /dev") << QByteArray() << "/dev/../etc/passwd"
-                                     << "";
-  QTest::newRow("path outside /dev") << QByteArray() << "/etc/passwd"
-                                     << "";
-  QTest::newRow("relative path") << QByteArray() << "dev/ttyS0"
-                                 << "";
-  QTest::newRow("mapped COM1") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM1"
-                               << "/dev/pts/7";
-  QTest::newRow("mapped second") << QByteArray("COM1=/dev/pts/7;COM2=/dev/ttyUSB0") << "COM2"
-                                 << "/dev/ttyUSB0";
-  QTest::newRow("mapping ignores case") << QByteArray("com1=/dev/pts/7") << "Com1"
-                                        << "/dev/pts/7";
-  QTest::newRow("unmapped COMn still a port") << QByteArray("COM1=/dev/pts/7") << "COM3"
-                                              << "/dev/ttyS2";
-  QTest::newRow("mapped other name") << QByteArray("Adapter=/dev/pts/3") << "adapter"
-                                     << "/dev/pts/3";
-  QTest::newRow("first entry wins") << QByteArray("COM1=/dev/pts/1;COM1=/dev/pts/2") << "COM1"
-                                    << "/dev/pts/1";
-  QTest::newRow("blanks trimmed") << QByteArray(" COM1 = /dev/pts/4 ;") << "COM1"
-                                  << "/dev/pts/4";
-  QTest::newRow("no '='") << QByteArray("COM1/dev/pts/7") << "COM1"
-                          << "/dev/ttyS0";
-  QTest::newRow("empty name") << QByteArray("=/dev/pts/7") << ""
-                              << "";
-  QTest::newRow("empty device") << QByteArray("COM1=") << "COM1"
-                                << "/dev/ttyS0";
-  QTest::newRow("relative device") << QByteArray("COM1=pts/7") << "COM1"
-                                   << "/dev/ttyS0";
-  QTest::newRow("COM0 entry") << QByteArray("COM0=/dev/pts/7") << "COM0"
-                              << "";
-  QTest::newRow("junk around a good entry")
-      << QByteArray(";;==;x=y=z;\x01\x02;COM2=/dev/pts/9;=") << "COM2"
-      << "/dev/pts/9";
-}
-
-void ComPortUnits::devicePathFor() {
-  QFETCH(QByteArray, ports);
-  QFETCH(QString, name);
-  QFETCH(QString, device);
-  qputenv("KAMERA_PORTS", ports);
-  QCOMPARE(DevicePathFor(name), device);
-  qunsetenv("KAMERA_PORTS");
-}
-
-void ComPortUnits::mappedPortNames() {
-  qputenv("KAMERA_PORTS",
-          "COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4");
-  QCOMPARE(MappedPortNames(), (QStringList{"COM2", "Adapter"}));
-  qunsetenv("KAMERA_PORTS");
-  QVERIFY(MappedPortNames().isEmpty());
-}
 
 void ComPortUnits::localeName_data() {
   QTest::addColumn<QString>("lang");

@@ -92,6 +92,8 @@ private slots:
         << QStringList{"ttyS0 type=4 driver=port"} << "com1=/dev/pts/7" << QStringList{"com1"};
     QTest::newRow("no serial hardware: the mapped names alone")
         << QStringList{} << "COM2=/dev/pts/7;COM1=/dev/pts/8" << QStringList{"COM1", "COM2"};
+    QTest::newRow("a malformed mapping is not listed")
+        << QStringList{} << "COM5=pts/1;aux=/dev/pts/7" << QStringList{"aux"};
     QTest::newRow("nothing at all") << QStringList{} << "" << QStringList{};
   }
   void list() {
@@ -103,6 +105,22 @@ private slots:
     qputenv("KAMERA_PORTS", mapped.toLocal8Bit());
     expected.replaceInStrings(QStringLiteral("DEV/"), system.Dev() + u'/');
     QCOMPARE(TSerialPorts(system.Sys(), system.Dev()).List(), expected);
+  }
+
+  // The names of the user's mapping file are offered as those of the variable are.
+  void mappingFileNamesListed() {
+    FakeSystem system({QStringLiteral("ttyS0 type=4 driver=port")});
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("kamera")));
+    QFile file(config.filePath(QStringLiteral("kamera/ports")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# by id\nAdapter=/dev/serial/by-id/usb-FTDI-if00-port0\nCOM3=/dev/pts/7\n");
+    file.close();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QStringList ports = TSerialPorts(system.Sys(), system.Dev()).List();
+    qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(ports, (QStringList{"Adapter", "COM1", "COM3"}));
   }
 
   void unreadableList() {
