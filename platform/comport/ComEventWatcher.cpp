@@ -18,6 +18,10 @@ namespace {
 // every millisecond then costs a hundred wake-ups a second, not a thousand.
 constexpr int CoalesceMs = 10;
 
+// Rides in the pending set beside the line events.
+constexpr TComEvents HungUp = 1 << 15;
+static_assert((HungUp & AllComEvents) == 0);
+
 TComEvents EventsOf(std::uint32_t ready) {
   TComEvents seen = 0;
   if (ready & EPOLLIN) seen |= evRxChar;
@@ -85,7 +89,8 @@ void TComEventWatcher::HandOff(TComEvents events) {
 void TComEventWatcher::Delivered() {
   std::uint64_t count = 0;
   [[maybe_unused]] const ssize_t got = ::read(m_notifyFd.Get(), &count, sizeof count);
-  if (const TComEvents events = m_pending.exchange(0, std::memory_order_acq_rel)) m_deliver(events);
+  if (const TComEvents pending = m_pending.exchange(0, std::memory_order_acq_rel))
+    m_deliver(pending & AllComEvents, (pending & HungUp) != 0);
 }
 
 void TComEventWatcher::Run() {
@@ -97,14 +102,18 @@ void TComEventWatcher::Run() {
       return;  // only a broken epoll descriptor gets here; the thread cannot go on
     }
     TComEvents seen = 0;
+    bool hungUp = false;
     for (int i = 0; i < count; ++i) {
       if (ready[i].data.fd != m_deviceFd) continue;  // the wake-up: the loop condition decides
       seen |= EventsOf(ready[i].events);
       // After a hang-up the device stays readable for good; wait on the wake-up alone.
-      if (ready[i].events & EPOLLHUP)
+      if (ready[i].events & EPOLLHUP) {
+        hungUp = true;
         epoll_ctl(m_epollFd.Get(), EPOLL_CTL_DEL, m_deviceFd, nullptr);
+      }
     }
     seen &= m_events.load(std::memory_order_relaxed);
+    if (hungUp) seen |= HungUp;  // whichever events are watched
     if (seen == 0) continue;
     HandOff(seen);
     pollfd wake{m_wakeFd.Get(), POLLIN, 0};

@@ -20,7 +20,9 @@
 // polling or to TIOCMIWAIT, which cannot be interrupted.
 class TComEventWatcher {
 public:
-  using Deliver = std::function<void(TComEvents)>;
+  // The events seen, and whether the device hung up: gone for good, as when the far end of a
+  // pseudo-terminal closes or a USB adapter is pulled out.
+  using Deliver = std::function<void(TComEvents events, bool hungUp)>;
 
   // deliver runs on the calling thread. Throws EComPort code 1 when the system has no room for
   // the thread or its descriptors.

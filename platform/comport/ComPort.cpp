@@ -19,6 +19,7 @@ TComPort::~TComPort() {
 void TComPort::SetPort(const QString& port) {
   if (port == m_port) return;
   m_port = port;
+  m_lost = false;  // only the port that was lost is opened again by a write
   if (m_device) {
     Close();
     Open();
@@ -85,6 +86,7 @@ void TComPort::Open() {
     throw EComPort(CError_OpenFailed, target.Malformed ? EINVAL : ENOENT);
   m_device = std::make_unique<TComPortDevice>(target.Device.toStdString());
   try {
+    ++m_openings;
     ApplyBuffer();
     ApplyLineSettings();
     ApplyTimeouts();
@@ -93,20 +95,47 @@ void TComPort::Open() {
     m_device.reset();
     throw;
   }
+  m_lost = false;
 }
 
 void TComPort::Close() {
+  m_lost = false;
   if (!m_device) return;
   const int purgeError = m_device->Purge();
   m_device.reset();
   if (purgeError != 0) throw EComPort(CError_PurgeFailed, purgeError);
 }
 
+namespace {
+
+// What a write or the watcher meets once the device itself is gone, not just stalled.
+bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+}  // namespace
+
 int TComPort::WriteStr(std::string_view data) {
   if (data.empty()) return 0;
+  if (!m_device && m_lost) {
+    // A device that went away, such as a USB adapter pulled out, may be back under its name.
+    try {
+      Open();
+    } catch (const EComPort& e) {
+      throw EComPort(CError_WriteFailed, e.WinCode());
+    }
+  }
   if (!m_device)
     throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
-  return m_device->Write(data, m_timeouts);
+  try {
+    return m_device->Write(data, m_timeouts);
+  } catch (const EComPort& e) {
+    if (DeviceGone(e.WinCode())) Lose();
+    throw;
+  }
+}
+
+void TComPort::Lose() {
+  m_device.reset();
+  m_lost = true;
 }
 
 void TComPort::BeginUpdate() { ++m_updateCount; }
@@ -127,5 +156,16 @@ void TComPort::SettingChanged() {
 }
 
 void TComPort::StartWatching() {
-  m_device->SetEvents(m_events, [this](TComEvents events) { emit LineEvents(events); });
+  m_device->SetEvents(m_events, [this, opening = m_openings](TComEvents events, bool hungUp) {
+    if (events != 0) emit LineEvents(events);
+    // Released from the event loop rather than inside the watcher's own hand-off, unless the
+    // device is another by then.
+    if (hungUp)
+      QMetaObject::invokeMethod(
+          this,
+          [this, opening] {
+            if (m_device && m_openings == opening) Lose();
+          },
+          Qt::QueuedConnection);
+  });
 }

@@ -46,6 +46,8 @@ public:
   TComEvents Events() const { return m_events; }
   void SetEvents(TComEvents events);
 
+  // False also once the device is found gone (a write or the watcher meets EIO, ENXIO, ENODEV
+  // or a hang-up): it is released at once, so that its name is free for the device's return.
   bool Connected() const;
   // Opens the device named by Port for exclusive use and applies the queue sizes, the line
   // settings and the time-outs, in that order; does nothing when already open. Throws EComPort.
@@ -53,8 +55,8 @@ public:
   // Aborts pending transfers, stops the event-watching thread and releases the device.
   void Close();
   // One write of all of data, waiting until it has been transmitted; returns the count written.
-  // Throws EComPort code 2 when the system refuses the write or it is not done within the
-  // write time-outs.
+  // A port whose device was found gone is opened again first. Throws EComPort code 2 when that
+  // open fails, the system refuses the write or it is not done within the write time-outs.
   int WriteStr(std::string_view data);
 
   void BeginUpdate();
@@ -71,6 +73,7 @@ private:
   void SettingChanged();  // applies the line settings now unless updating or closed
   bool ApplyNow() const { return m_device && m_updateCount == 0; }
   void StartWatching();
+  void Lose();  // the device is gone: released without a purge, to be opened again at a write
 
   QString m_port = QStringLiteral("COM1");
   TLineSettings m_line;
@@ -78,5 +81,7 @@ private:
   TComTimeouts m_timeouts;
   TComEvents m_events = AllComEvents;
   int m_updateCount = 0;
+  bool m_lost = false;      // the device went away while open
+  unsigned m_openings = 0;  // tells a late hang-up notice from the device now open
   std::unique_ptr<TComPortDevice> m_device;
 };

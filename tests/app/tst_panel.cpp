@@ -738,6 +738,29 @@ private slots:
     QCOMPARE(Button("KKl1")->ForeColor(), clGreen);
   }
 
+  // The adapter is pulled out while idle and plugged in again: the port lets it go without a box,
+  // each change while it is away shows one box, and the first change after its return opens the
+  // port again and sends the whole state, with no dialog in between.
+  void lostPortComesBackAtNextChange() {
+    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
+    QCOMPARE(Sent(), Frame({Light1}));
+    ModalCatcher catcher;
+    m_pty->HangUp();
+    QTRY_VERIFY(!m_form->ComPort->Connected());
+    QCOMPARE(catcher.Caught(), 0);
+
+    QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
+    QCOMPARE(catcher.Caught(), 1);
+    QCOMPARE(catcher.LastText(), QStringLiteral("WriteFile function failed (win error code: 2)"));
+
+    m_pty = std::make_unique<PtyPair>();
+    MapPort(QStringLiteral("COM1"), m_pty->DevicePath());
+    QTest::mouseClick(Button("KKl3"), Qt::LeftButton);
+    QCOMPARE(catcher.Caught(), 1);
+    QVERIFY(m_form->ComPort->Connected());
+    QCOMPARE(Sent(), Frame({Up, Light2, Light1}) + Frame({Light2, Light1}));
+  }
+
   void failedToggleKeepsNewLook() {
     m_pty->HangUp();
     ModalCatcher catcher;

@@ -3,7 +3,9 @@
 #include "EComPort.h"
 #include "PtyPair.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +82,16 @@ bool DeviceFree(const PtyPair& pty) {
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return free;
+}
+
+// How many of this process's descriptors are open on the device.
+int DescriptorsOn(const QString& device) {
+  int count = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+    const QString target = fd.symLinkTarget();
+    if (target == device || target == device + QStringLiteral(" (deleted)")) ++count;
+  }
+  return count;
 }
 
 // Whether the device's tty is in exclusive mode (TIOCEXCL), whoever set it.
@@ -186,6 +198,8 @@ private slots:
   void malformedMappingIsNotOpened();
   void deviceBytesReachOpen();
   void writeAfterHangUp();
+  void lostDeviceIsReleased_data();
+  void lostDeviceIsReleased();
   void writeTimesOut_data();
   void writeTimesOut();
   void writeOnClosedPort();
@@ -392,17 +406,64 @@ void ComPortOnPty::writeAfterHangUp() {
   const auto port = PortOn(*pty);
   port->Open();
   pty->HangUp();
-  const auto failure = FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+  const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_WriteFailed);
   QCOMPARE(failure->WinCode(), EIO);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("WriteFile function failed (win error code: 5)"));
-  QVERIFY(port->Connected());  // a failed write leaves the port open
-
-  // A hung-up device has nothing left to abort: closing it is no failure.
+  QVERIFY(!port->Connected());  // the device is gone, and released with it
   QVERIFY(!FailureOf([&] { port->Close(); }));
+}
+
+void ComPortOnPty::lostDeviceIsReleased_data() {
+  QTest::addColumn<bool>("idle");
+  QTest::newRow("found by a write") << false;
+  QTest::newRow("found by the watcher while idle") << true;
+}
+
+// The far end goes away: the port lets the device go at once, fails each change while the
+// device stays away, and opens the same port again at the first change after it is back.
+void ComPortOnPty::lostDeviceIsReleased() {
+  QFETCH(bool, idle);
+  auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  const int descriptorsBefore = DescriptorsOn(pty->DevicePath());
+  port->Open();
+  QCOMPARE(DescriptorsOn(pty->DevicePath()), descriptorsBefore + 1);
+  QSignalSpy events(port.get(), &TComPort::LineEvents);
+  pty->HangUp();
+  if (idle) {
+    QTRY_VERIFY(!port->Connected());
+    QVERIFY(!events.isEmpty());  // the hang-up is still handed on as a line event
+  } else {
+    const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
+    QVERIFY(failure);
+    QCOMPARE(failure->WinCode(), EIO);
+    QVERIFY(!port->Connected());
+  }
+  QCOMPARE(DescriptorsOn(pty->DevicePath()), descriptorsBefore);
+  QTest::qWait(20);  // a late notice of the hang-up changes nothing
   QVERIFY(!port->Connected());
+
+  // While it stays away, each change fails on its own.
+  pty.reset();
+  for (int change = 0; change < 2; ++change) {
+    const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
+    QVERIFY(failure);
+    QCOMPARE(failure->Code(), CError_WriteFailed);
+    QCOMPARE(failure->WinCode(), ENOENT);
+    QVERIFY(!port->Connected());
+  }
+
+  // Back under the port's name: the next change opens it and its frame goes out.
+  const auto back = OpenPseudoTerminal();
+  MapPort(QStringLiteral("COM1"), back->DevicePath());
+  const QByteArray frame = QByteArray::fromHex("00000000000000FF");
+  QCOMPARE(port->WriteStr(View(frame)), 8);
+  QVERIFY(port->Connected());
+  QCOMPARE(back->Read(8), frame);
+  QCOMPARE(LineOf(*back).c_lflag & (ICANON | ECHO), tcflag_t(0));  // set up as at any open
 }
 
 void ComPortOnPty::writeTimesOut_data() {
