@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "BusAutolaunch.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -9,6 +11,12 @@
 
 namespace {
 TApplication* g_application = nullptr;
+
+// Runs before the QApplication base is made, while the program has no other thread.
+int& BeforeToolkit(int& argc) {
+  AvoidSessionBusAutolaunch();
+  return argc;
+}
 
 QString MessageOf(std::exception_ptr failure) {
   try {
@@ -36,7 +44,7 @@ QString ErrorBoxText(const QString& message) {
 TApplication* Application() { return g_application; }
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv),
+    : QApplication(BeforeToolkit(argc), argv),
       m_title(ApplicationTitleFor(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
   g_application = this;
   setApplicationName(m_title);

@@ -36,6 +36,7 @@
 
 #include "AdapterPort.h"
 #include "AdapterWindow.h"
+#include "BusAutolaunch.h"
 #include "PortLink.h"
 #include "SignalWatcher.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     windowless = windowless || argument == "--headless" || argument == "-h" ||
                  argument == "--help" || argument == "--help-all" || argument == "-?";
   }
+  AvoidSessionBusAutolaunch();
   const std::unique_ptr<QCoreApplication> app = windowless
                                                     ? std::make_unique<QCoreApplication>(argc, argv)
                                                     : std::make_unique<QApplication>(argc, argv);
