@@ -48,8 +48,6 @@ TApplication::TApplication(int& argc, char** argv)
       m_title(ApplicationTitleFor(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
   g_application = this;
   setApplicationName(m_title);
-  // The one program icon; the windows set none of their own.
-  setWindowIcon(QIcon(QStringLiteral(":/kamera/kamera.png")));
   setQuitOnLastWindowClosed(false);
 }
 
@@ -66,7 +64,15 @@ void TApplication::Adopt(std::unique_ptr<QWidget> form) {
   m_forms.push_back(std::move(form));
 }
 
+// The one program icon; the windows set none of their own. Reading it loads every image-format
+// plugin, so it is put on the windows as the first of them is about to show, not before the first
+// frame.
+void TApplication::UseProgramIcon() {
+  if (windowIcon().isNull()) setWindowIcon(QIcon(QStringLiteral(":/kamera/kamera.png")));
+}
+
 int TApplication::Run() {
+  UseProgramIcon();
   if (QWidget* main = MainForm()) main->show();
   exec();
   return 0;
@@ -75,6 +81,7 @@ int TApplication::Run() {
 void TApplication::Terminate() { quit(); }
 
 void TApplication::ShowException(std::exception_ptr failure) {
+  UseProgramIcon();
   QMessageBox box(QMessageBox::Critical, m_title, ErrorBoxText(MessageOf(failure)),
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);  // a message is never markup, whatever characters it holds

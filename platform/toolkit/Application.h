@@ -46,6 +46,7 @@ public:
 
 private:
   void Adopt(std::unique_ptr<QWidget> form);
+  void UseProgramIcon();
 
   QString m_title;
   std::vector<std::unique_ptr<QWidget>> m_forms;

@@ -9,8 +9,19 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
 void TImage::SetPicture(const QString& path) {
   m_picture = path;
-  QFile file(path);
-  SetImage(file.open(QIODevice::ReadOnly) ? DecodeJpeg(file.readAll()) : QImage());
+  m_image = QImage();
+  m_decoded = false;
+  m_scaled = QImage();
+  update();
+}
+
+const QImage& TImage::Decoded() const {
+  if (!m_decoded) {
+    QFile file(m_picture);
+    m_image = file.open(QIODevice::ReadOnly) ? DecodeJpeg(file.readAll()) : QImage();
+    m_decoded = true;
+  }
+  return m_image;
 }
 
 void TImage::SetProportional(bool proportional) {
@@ -21,6 +32,7 @@ void TImage::SetProportional(bool proportional) {
 
 void TImage::SetImage(const QImage& image) {
   m_image = image;
+  m_decoded = true;
   m_scaled = QImage();
   update();
 }
@@ -40,11 +52,11 @@ QSize TImage::ScaledSize(QSize picture, QSize area) {
 }
 
 QSize TImage::DrawnSize() const {
-  return m_proportional ? ScaledSize(m_image.size(), size()) : m_image.size();
+  return m_proportional ? ScaledSize(Decoded().size(), size()) : Decoded().size();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-  if (m_image.isNull()) return;
+  if (Decoded().isNull()) return;
   const QSize drawn = DrawnSize();
   if (drawn.isEmpty()) return;
   if (drawn == m_image.size())

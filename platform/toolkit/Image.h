@@ -16,7 +16,8 @@ public:
   explicit TImage(QWidget* parent = nullptr);
 
   // A resource path of a JPEG picture, e.g. ":/kamera/camera.jpg"; an unreadable or damaged
-  // picture leaves the control empty.
+  // picture leaves the control empty. It is decoded when first needed (drawn or asked for), so
+  // that a window loading it does not wait for that.
   QString Picture() const { return m_picture; }
   void SetPicture(const QString& path);
 
@@ -24,7 +25,7 @@ public:
   bool Proportional() const { return m_proportional; }
   void SetProportional(bool proportional);
 
-  QImage Image() const { return m_image; }
+  QImage Image() const { return Decoded(); }
   void SetImage(const QImage& image);
 
   // The size a picture is drawn at in an area under the proportional rule: a picture that fits
@@ -36,10 +37,12 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  const QImage& Decoded() const;
   QSize DrawnSize() const;
 
   QString m_picture;
   bool m_proportional = false;
-  QImage m_image;
-  QImage m_scaled;  // m_image at its last drawn size
+  mutable QImage m_image;
+  mutable bool m_decoded = true;  // m_image holds the picture, or it is still to be read
+  QImage m_scaled;                // m_image at its last drawn size
 };

@@ -9,6 +9,7 @@
 #include "Unit1.h"
 #include "Unit3.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +25,12 @@
 namespace {
 const QByteArray kAllOff(8, '\0');
 
+// Whether an image-format plugin (gif, ico, jpeg, ...) is loaded in this process.
+bool ImagePluginLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
 QByteArray Frame(std::initializer_list<int> slotsOn) {
   QByteArray frame(8, '\0');
   for (const int slot : slotsOn) frame[slot] = char(0xFF);
@@ -35,6 +42,8 @@ class StartupTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // First, so that nothing before it has loaded a plugin.
+  void firstFrameNeedsNoImagePlugin();
   void titleRule_data();
   void titleRule();
   void errorBoxText_data();
@@ -50,6 +59,16 @@ private slots:
   void windowsCreatedInOrderAndLoopEnds_data();
   void windowsCreatedInOrderAndLoopEnds();
 };
+
+// The frame goes out once the window is made; the program icon and the pictures, which need image
+// decoders, come after it.
+void StartupTest::firstFrameNeedsNoImagePlugin() {
+  PtyPair pty;
+  MapPort("COM1", pty.DevicePath());
+  TForm1 form;
+  QCOMPARE(pty.Read(8), kAllOff);
+  QVERIFY(!ImagePluginLoaded());
+}
 
 void StartupTest::titleRule_data() {
   QTest::addColumn<QString>("programFile");
@@ -228,14 +247,18 @@ void StartupTest::nothingSentAtExitAndPortFreeAtOnce() {
 }
 
 void StartupTest::programIconOnEveryWindow() {
-  const QIcon icon = QApplication::windowIcon();
-  QVERIFY(!icon.isNull());
-  QCOMPARE(icon.actualSize(QSize(256, 256)), QSize(32, 32));
   const QImage picture(QStringLiteral(":/kamera/kamera.png"));
+  QCOMPARE(picture.size(), QSize(32, 32));
   QVERIFY(picture.colorCount() > 0 && picture.colorCount() <= 16);
-  PtyPair pty;
-  MapPort("COM1", pty.DevicePath());
+  // The error box at start-up is the first window that shows: it carries the icon already.
+  MapPort("COM1", "/nonexistent/ttyKamera");
+  QIcon boxIcon;
+  ModalCatcher catcher([&](QWidget* modal) { boxIcon = modal->windowIcon(); });
   TForm1 form;
+  QCOMPARE(catcher.Caught(), 1);
+  const QIcon icon = QApplication::windowIcon();
+  QCOMPARE(icon.actualSize(QSize(256, 256)), QSize(32, 32));
+  QCOMPARE(boxIcon.cacheKey(), icon.cacheKey());
   TInfo info;
   QCOMPARE(form.windowIcon().cacheKey(), icon.cacheKey());
   QCOMPARE(info.windowIcon().cacheKey(), icon.cacheKey());
@@ -265,6 +288,7 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds() {
   QCOMPARE(pty.Read(8), Frame({6}));
   QTimer::singleShot(50, Form1, [byCloseBox] {
     QVERIFY(Form1->isVisible());
+    QCOMPARE(Form1->windowIcon().actualSize(QSize(256, 256)), QSize(32, 32));
     QVERIFY(!Info->isVisible());
     if (byCloseBox) {
       Form1->close();
