@@ -15,13 +15,15 @@ extern char** environ;
 
 namespace {
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides) {
-  std::vector<std::string> merged = overrides;
+  std::vector<std::string> merged;
+  for (const std::string& o : overrides)
+    if (o.find('=') != std::string::npos) merged.push_back(o);
   for (char** entry = environ; *entry; ++entry) {
     const std::string current = *entry;
     const std::string name = current.substr(0, current.find('='));
     bool replaced = false;
     for (const std::string& o : overrides)
-      replaced |= o.compare(0, name.size() + 1, name + "=") == 0;
+      replaced |= o == name || o.compare(0, name.size() + 1, name + "=") == 0;
     if (!replaced) merged.push_back(current);
   }
   return merged;

@@ -16,7 +16,8 @@ public:
     rusage usage{};
   };
 
-  // environment: NAME=VALUE entries that replace or add to this process's own environment.
+  // environment: NAME=VALUE entries that replace or add to this process's own environment; a
+  // NAME alone takes that variable away.
   // Descriptor fdToPass, if not -1, is handed to the child under the same number.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                int fdToPass = -1);

@@ -1,22 +1,21 @@
-// The start-up reference: the least a Qt Widgets program can do that matches the panel's start —
-// open the port, send the all-off frame before any window is visible, then show one window.
-// With --text the window also shows one line of text, so that the fonts are loaded as well.
+// The start-up reference: the least a Qt Widgets program with a window of controls does that
+// matches the panel's start. It opens the port and sends the all-off frame with bare termios,
+// then makes a window of a few push buttons with captions and shows it.
 #include <QApplication>
-#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "RawLine.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s DEVICE [--text]\n", argv[0]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DEVICE\n", argv[0]);
     return 2;
   }
   const int fd = OpenRawLine(argv[1]);
@@ -27,8 +26,12 @@ int main(int argc, char** argv) {
 
   QWidget window;
   window.resize(219, 313);
-  if (argc > 2 && std::strcmp(argv[2], "--text") == 0)
-    (new QLabel(QStringLiteral("Sterowanie kamerą"), &window))->move(24, 8);
+  int top = 48;
+  for (const char* caption : {"Oświetlenie 1", "Oświetlenie 2", "Góra", "Koniec"}) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), &window);
+    button->setGeometry(8, top, 97, 25);
+    top += 40;
+  }
   window.show();
   const int status = application.exec();
   ::close(fd);

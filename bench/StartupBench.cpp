@@ -1,8 +1,11 @@
 // Start-up: from exec to the first frame at the far end of a pseudo-terminal and to the main
 // window being mapped, and the peak resident memory; the panel beside a minimal Qt Widgets
-// program that opens the same kind of port, sends eight bytes before show() and shows one window.
+// program that sends the same frame with bare termios and then shows a window of a few push
+// buttons. Both run in the two conditions a desktop has: with a session bus (one of the
+// benchmark's own) and with none.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "ChildProcess.h"
 #include "PtyPair.h"
 #include "Report.h"
+#include "SessionBus.h"
 #include "StartWatch.h"
 #include "Stats.h"
 #include "XvfbServer.h"
@@ -21,20 +25,25 @@ struct StartRun {
   double rssMiB = 0;
 };
 
-// What is started: the panel, or the minimal program with or without a line of text.
-enum Variant { Panel, Minimal, MinimalWithText };
+enum Variant { Panel, Reference };
+
+struct Condition {
+  const char* name;
+  std::string busAddress;  // empty: no session bus at all
+};
 
 StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptions& options,
-                 Variant variant) {
+                 Variant variant, const Condition& condition) {
   PtyPair pty;
   const std::string device = pty.DevicePath().toStdString();
   std::vector<std::string> argv{variant == Panel ? options.program : options.reference};
   std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
+  env.push_back(condition.busAddress.empty() ? std::string("DBUS_SESSION_BUS_ADDRESS")
+                                             : "DBUS_SESSION_BUS_ADDRESS=" + condition.busAddress);
   if (variant == Panel)
     env.push_back("KAMERA_PORTS=COM1=" + device);
   else
     argv.push_back(device);
-  if (variant == MinimalWithText) argv.push_back("--text");
 
   watch.Forget();
   const auto t0 = StartWatch::Clock::now();
@@ -55,6 +64,10 @@ std::string Ratio(double panel, double reference) {
   std::snprintf(text, sizeof text, "%.2f", panel / reference);
   return text;
 }
+
+struct Figures {
+  std::vector<double> frame, map, rss;
+};
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -64,44 +77,51 @@ int main(int argc, char** argv) try {
   const XvfbServer server;
   const std::string display = server.Display().toStdString();
   StartWatch watch(display);
+  const SessionBus bus;
+  const Condition conditions[] = {{"session bus running", bus.Address().toStdString()},
+                                  {"no session bus", ""}};
+  constexpr Variant variants[] = {Panel, Reference};
 
-  constexpr Variant variants[] = {Panel, Minimal, MinimalWithText};
   // One unmeasured start of each first, so that none pays alone for a cold file cache.
-  for (const Variant v : variants) RunOnce(watch, display, options, v);
+  for (const Condition& c : conditions)
+    for (const Variant v : variants) RunOnce(watch, display, options, v, c);
   const int runs = options.quick ? 2 : 15;
-  std::vector<double> frame[3], map[3], rss[3];
+  Figures figures[2][2];  // [condition][variant]
   for (int i = 0; i < runs; ++i) {
-    for (const Variant v : variants) {
-      const StartRun r = RunOnce(watch, display, options, v);
-      frame[v].push_back(r.frameMs);
-      map[v].push_back(r.mapMs);
-      rss[v].push_back(r.rssMiB);
+    for (int c = 0; c < 2; ++c) {
+      for (const Variant v : variants) {
+        const StartRun r = RunOnce(watch, display, options, v, conditions[c]);
+        figures[c][v].frame.push_back(r.frameMs);
+        figures[c][v].map.push_back(r.mapMs);
+        figures[c][v].rss.push_back(r.rssMiB);
+      }
     }
   }
-  const std::pair<const char*, std::vector<double>*> times[] = {
-      {"Start-up: exec to first frame at the far end", frame},
-      {"Start-up: exec to main window mapped", map}};
-  for (const auto& [what, values] : times) {
-    const Summary p = Summarise(values[Panel]), m = Summarise(values[Minimal]);
-    PrintRow(what, "≤ 1.3 × minimal Qt program",
-             "panel " + Format(p) + " ms, minimal " + Format(m) + " ms; ratio " +
-                 Ratio(p.median, m.median),
-             p.median <= 1.3 * m.median);
+  for (int c = 0; c < 2; ++c) {
+    const std::string when = std::string(", ") + conditions[c].name;
+    struct Goal {
+      const char* what;
+      std::vector<double> Figures::*times;
+      double ratio;
+    };
+    for (const Goal& goal : {Goal{"first frame at the far end", &Figures::frame, 1.15},
+                             Goal{"main window mapped", &Figures::map, 1.2}}) {
+      const Summary p = Summarise(figures[c][Panel].*goal.times);
+      const Summary r = Summarise(figures[c][Reference].*goal.times);
+      char goalText[48];
+      std::snprintf(goalText, sizeof goalText, "≤ %.2f × reference", goal.ratio);
+      PrintRow(std::string("Start-up: exec to ") + goal.what + when, goalText,
+               "panel " + Format(p) + " ms, reference " + Format(r) + " ms; ratio " +
+                   Ratio(p.median, r.median),
+               p.median <= goal.ratio * r.median);
+    }
+    const Summary p = Summarise(figures[c][Panel].rss), r = Summarise(figures[c][Reference].rss);
+    char extra[32];
+    std::snprintf(extra, sizeof extra, "; %+.1f MiB", p.median - r.median);
+    PrintRow("Start-up: peak resident memory (ru_maxrss)" + when, "≤ reference + 6 MiB",
+             "panel " + Format(p) + " MiB, reference " + Format(r) + " MiB" + extra,
+             p.median - r.median <= 6);
   }
-  const Summary p = Summarise(rss[Panel]), m = Summarise(rss[Minimal]);
-  char extra[32];
-  std::snprintf(extra, sizeof extra, "; %+.1f MiB", p.median - m.median);
-  PrintRow("Start-up: peak resident memory (ru_maxrss)", "≤ minimal Qt program + 12 MiB",
-           "panel " + Format(p) + " MiB, minimal " + Format(m) + " MiB" + extra,
-           p.median - m.median <= 12);
-  // The minimal window shows no text and so never loads the fonts; the same program with one
-  // line of text tells how much of the difference that is.
-  const Summary tf = Summarise(frame[MinimalWithText]), tm = Summarise(map[MinimalWithText]);
-  PrintRow("Start-up, for comparison: minimal program showing one line of text", "none set",
-           "first frame " + Format(tf) + " ms, mapped " + Format(tm) + " ms; panel's ratios " +
-               Ratio(Summarise(frame[Panel]).median, tf.median) + ", " +
-               Ratio(Summarise(map[Panel]).median, tm.median),
-           std::nullopt);
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "bench_startup: %s\n", e.what());
