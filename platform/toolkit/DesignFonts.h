@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 
+class QString;
 class QWidget;
 
 // The stored layouts give fonts as "MS Sans Serif" in points at 96 pixels per inch, with
@@ -9,12 +11,19 @@ class QWidget;
 // Liberation Sans (which has every Polish letter) stands in, and point sizes become pixel sizes
 // at 96 dpi (8 pt -> 11 px), so that text fits the pixel geometry whatever the screen's DPI.
 // High-DPI screens are left to Qt's device-pixel-ratio scaling, which scales everything alike.
+//
+// The stand-in's letters are not as wide as the design's, so each control's size is then fitted
+// to the box the layout gives it: a control whose designed size came from its text (AutoSize)
+// takes the largest size at which its text fills that box; any other keeps the designed size
+// unless its caption would not fit its box, and then takes the largest that fits.
 
 inline constexpr char DesignFamily[] = "MS Sans Serif";
 inline constexpr char SubstituteFamily[] = "Liberation Sans";
 // Dynamic property: the font is given by the height of the whole character cell, internal
 // leading included, in pixels (an int).
 inline constexpr char CellHeightProperty[] = "cellHeight";
+// Property (bool): the control's designed size is that of its text, in the design's font.
+inline constexpr char AutoSizeProperty[] = "AutoSize";
 
 // Pixels at 96 dpi for a size in points, rounded: 8 -> 11, 10 -> 13, 12 -> 16.
 int DesignPixelSize(qreal points);
@@ -26,6 +35,15 @@ QFont DesignFont(QFont font);
 // given height; at least 1.
 int PixelSizeForCellHeight(QFont font, int cellHeight);
 
-// Applies the above to the root and to every descendant that sets a font of its own, and gives
-// widgets with the cell-height property their pixel size. Call after the layout is set up.
+// How a text is laid out in its box: on one line, or wrapped at word boundaries.
+enum class TTextLayout { OneLine, Wrapped };
+
+// The pixel size for a text in a box, starting from the font's own size: with grow, the largest
+// at which the text fits; otherwise the font's size if the text fits, else the largest that
+// does. At least 1.
+int FittedPixelSize(QFont font, const QString& text, QSize box, TTextLayout layout, bool grow);
+
+// Applies the above to the root and to every descendant that sets a font of its own or shows a
+// text, and gives widgets with the cell-height property their pixel size first. Call after the
+// layout is set up and before anything resizes the controls: their sizes are the designed boxes.
 void ApplyDesignFonts(QWidget* root);

@@ -260,8 +260,15 @@ private slots:
     QCOMPARE(InForm(header), QPoint(24, 8));
     QCOMPARE(header->size(), header->sizeHint());  // sized to its text
     QVERIFY(header->font().bold());
-    QVERIFY(QFontMetrics(header->font()).height() <= 22);
-    QVERIFY(QFontMetrics(header->font()).height() >= 20);
+    // Its text in the largest font that fits the designed 169 by 24: within the box (give or
+    // take the 2 pixels a size step can leave over), and one pixel more would not fit.
+    const QSize designed(169, 24);
+    QVERIFY2(header->width() <= designed.width() + 2 && header->height() <= designed.height() + 2,
+             qPrintable(QStringLiteral("%1x%2").arg(header->width()).arg(header->height())));
+    QFont larger = header->font();
+    larger.setPixelSize(larger.pixelSize() + 1);
+    const QSize overgrown = QFontMetrics(larger).size(Qt::TextSingleLine, header->text());
+    QVERIFY(overgrown.width() > designed.width() || overgrown.height() > designed.height());
     QCOMPARE(header->focusPolicy(), Qt::NoFocus);
     QVERIFY(header->toolTip().isEmpty());
     const QColor navy(0, 0, 128), skyBlue(166, 202, 240);
@@ -647,24 +654,21 @@ private slots:
     QCOMPARE(Sent(), QByteArray());
   }
 
-  // "Wyłącz" stretches with the window; scroll bars come once the rest no longer fits. Sizes
-  // marked relative are offsets from the edges of the fixed controls, which the fonts decide (the
-  // header is wider in Liberation Sans than it was designed).
+  // "Wyłącz" stretches with the window; scroll bars come below a client area of 209 by 297, the
+  // right and bottom edges of the controls that keep their place.
   void resizing_data() {
     QTest::addColumn<QSize>("client");
-    QTest::addColumn<bool>("relative");
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<bool>("vertical");
 
-    QTest::newRow("as designed") << QSize(219, 313) << false << false << false;
-    QTest::newRow("enlarged") << QSize(400, 500) << false << false << false;
-    QTest::newRow("just fits") << QSize(0, 0) << true << false << false;
-    QTest::newRow("one pixel too narrow") << QSize(-1, 100) << true << true << false;
-    QTest::newRow("one pixel too low") << QSize(90, -1) << true << false << true;
-    QTest::newRow("both too small") << QSize(-1, -1) << true << true << true;
-    QTest::newRow("narrower than designed") << QSize(208, 313) << false << true << false;
-    QTest::newRow("lower than designed") << QSize(300, 296) << false << false << true;
-    QTest::newRow("small") << QSize(120, 140) << false << true << true;
+    QTest::newRow("as designed") << QSize(219, 313) << false << false;
+    QTest::newRow("enlarged") << QSize(400, 500) << false << false;
+    QTest::newRow("just fits") << QSize(209, 297) << false << false;
+    QTest::newRow("past the header, short of the buttons") << QSize(212, 313) << false << false;
+    QTest::newRow("one pixel too narrow") << QSize(208, 400) << true << false;
+    QTest::newRow("one pixel too low") << QSize(299, 296) << false << true;
+    QTest::newRow("both too small") << QSize(208, 296) << true << true;
+    QTest::newRow("small") << QSize(120, 140) << true << true;
   }
 
   void scrollExtentIsTheFixedControlsEdges() {
@@ -674,14 +678,12 @@ private slots:
     QCOMPARE(edges.topLeft(), QPoint(8, 8));
     QCOMPARE(ClientArea()->minimumSize(),
              QSize(edges.x() + edges.width(), edges.y() + edges.height()));
-    // At least the designed 209 by 297, whatever the fonts.
-    QVERIFY(ClientArea()->minimumWidth() >= 209);
-    QCOMPARE(ClientArea()->minimumHeight(), 297);
+    // The designed 209 by 297: the fonts fitted to their boxes keep the header inside.
+    QCOMPARE(ClientArea()->minimumSize(), QSize(209, 297));
   }
 
   void resizing() {
     QFETCH(QSize, client);
-    QFETCH(bool, relative);
     QFETCH(bool, horizontal);
     QFETCH(bool, vertical);
 
@@ -689,9 +691,12 @@ private slots:
     for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (control->objectName() != u"KlWyl") kept.append({control, control->geometry()});
 
-    if (relative) client += ClientArea()->minimumSize();
     m_form->resize(client);
     QTRY_COMPARE(m_form->size(), client);
+    // The scroll area shows or hides its bars in a queued call: let it run before looking, so
+    // that a bar that should stay hidden is not merely not there yet.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QScrollArea* scroller = Scroller();
     QTRY_COMPARE(scroller->horizontalScrollBar()->isVisible(), horizontal);
     QTRY_COMPARE(scroller->verticalScrollBar()->isVisible(), vertical);

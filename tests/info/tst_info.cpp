@@ -89,7 +89,8 @@ private slots:
     QCOMPARE(info.BitBtn1->objectName(), QStringLiteral("BitBtn1"));
   }
 
-  // Every control against the stored layout. A width or height of -1: the label's own text size.
+  // Every control against the stored layout. A width or height of -1: the label's own text size;
+  // 0 pixels: fitted to the designed box (labelsFitTheirBoxes).
   void layout_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
@@ -99,10 +100,10 @@ private slots:
     QTest::addColumn<QColor>("colour");  // invalid: the system's window-text colour
     QTest::addColumn<QString>("text");
     QTest::newRow("Label1") << "Label1"
-                            << "QLabel" << QRect(16, 16, -1, -1) << 16 << true << QColor(0, 0, 255)
+                            << "QLabel" << QRect(16, 16, -1, -1) << 0 << true << QColor(0, 0, 255)
                             << "Opracowanie programu:";
     QTest::newRow("Label2") << "Label2"
-                            << "QLabel" << QRect(48, 48, -1, -1) << 16 << true << QColor(128, 0, 0)
+                            << "QLabel" << QRect(48, 48, -1, -1) << 0 << true << QColor(128, 0, 0)
                             << "Zespół autorski";
     QTest::newRow("StaticText1") << "StaticText1"
                                  << "TStaticText" << QRect(16, 112, 185, 169) << 13 << false
@@ -131,7 +132,7 @@ private slots:
     QCOMPARE(widget->pos(), geometry.topLeft());
     const QSize size = geometry.width() < 0 ? widget->sizeHint() : geometry.size();
     QCOMPARE(widget->size(), size);
-    QCOMPARE(widget->font().pixelSize(), pixels);
+    if (pixels > 0) QCOMPARE(widget->font().pixelSize(), pixels);
     QCOMPARE(widget->font().bold(), bold);
     QCOMPARE(QFontInfo(widget->font()).family(), QString::fromLatin1(SubstituteFamily));
     const QColor expected =
@@ -146,23 +147,27 @@ private slots:
       QVERIFY(Shows(widget->grab().toImage(), expected));
   }
 
-  // The labels size themselves to their texts; those texts fit the designed boxes.
+  // The labels size themselves to their texts, in the largest font at which those texts fit the
+  // designed boxes: within them, and one pixel more would not fit.
   void labelsFitTheirBoxes_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QSize>("box");
-    QTest::newRow("Label1") << "Label1" << QSize(198, 20);
-    QTest::newRow("Label2") << "Label2" << QSize(118, 20);
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("Label1") << "Label1" << QRect(16, 16, 198, 20);
+    QTest::newRow("Label2") << "Label2" << QRect(48, 48, 118, 20);
   }
 
   void labelsFitTheirBoxes() {
     QFETCH(QString, name);
-    QFETCH(QSize, box);
+    QFETCH(QRect, box);
     auto* label = m_info->findChild<QLabel*>(name);
-    QVERIFY(label->width() <= box.width() + 1);
-    QVERIFY(label->width() >= box.width() - 20);
-    QVERIFY(label->height() <= box.height());
+    QVERIFY2(box.contains(label->geometry()),
+             qPrintable(QStringLiteral("%1x%2").arg(label->width()).arg(label->height())));
     const QFontMetrics metrics(label->font());
     QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
+    QFont larger = label->font();
+    larger.setPixelSize(larger.pixelSize() + 1);
+    const QSize overgrown = QFontMetrics(larger).size(Qt::TextSingleLine, label->text());
+    QVERIFY(overgrown.width() > box.width() || overgrown.height() > box.height());
   }
 
   // Only the OK button takes the keyboard focus, and it has it while the window is shown.

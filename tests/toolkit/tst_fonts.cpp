@@ -2,8 +2,12 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
+
+#include <climits>
 
 #include <memory>
 
@@ -16,7 +20,30 @@ QFont Design(qreal points, bool bold = false) {
   return font;
 }
 
+QSize Needed(QFont font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
+  font.setPixelSize(pixelSize);
+  const QFontMetrics metrics(font);
+  if (layout == TTextLayout::OneLine) return metrics.size(Qt::TextSingleLine, text);
+  return metrics
+      .boundingRect(QRect(0, 0, box.width(), INT_MAX), Qt::AlignLeft | Qt::TextWordWrap, text)
+      .size();
+}
+
+// What the fitted size is against the designed one.
+enum class Expect { Same, Larger, Smaller, One };
+
+bool Within(QSize size, QSize box) {
+  return size.width() <= box.width() && size.height() <= box.height();
+}
+
+const QString Description = QStringLiteral(
+    "Program sterujący kamerą w czterech kierunkach i włączaniem dwóch kanałów oświetlenia za "
+    "pomocą jednej pary przewodów poprzez port RS232 (np. COM1). ");
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TTextLayout)
+Q_DECLARE_METATYPE(Expect)
 
 class TestFonts : public QObject {
   Q_OBJECT
@@ -82,6 +109,54 @@ private slots:
     QVERIFY(QFontMetrics(font).height() > cell);
   }
 
+  void fitted_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<TTextLayout>("layout");
+    QTest::addColumn<int>("designed");
+    QTest::addColumn<bool>("grow");
+    QTest::addColumn<Expect>("expect");
+    const auto one = TTextLayout::OneLine;
+    const QString header = QStringLiteral(" Sterowanie kamerą");
+    QTest::newRow("sized by its text, room to spare: grows to fill the box")
+        << header << QSize(169, 24) << one << 11 << true << Expect::Larger;
+    QTest::newRow("sized by its text, wider than the box: the largest that fits")
+        << header << QSize(169, 24) << one << 22 << true << Expect::Smaller;
+    QTest::newRow("fixed size, caption fits: the designed size, though a larger would fit")
+        << QStringLiteral("Parametry") << QSize(67, 19) << one << 11 << false << Expect::Same;
+    QTest::newRow("fixed size, caption too wide: the largest that fits")
+        << QStringLiteral("Oświetlenie 1") << QSize(50, 19) << one << 11 << false
+        << Expect::Smaller;
+    QTest::newRow("fixed size, caption too high: the largest that fits")
+        << QStringLiteral("Opis") << QSize(67, 9) << one << 11 << false << Expect::Smaller;
+    QTest::newRow("wrapped text too long for its box: the largest that fits")
+        << Description << QSize(185, 60) << TTextLayout::Wrapped << 13 << false << Expect::Smaller;
+    QTest::newRow("no room at all")
+        << QStringLiteral("Koniec") << QSize(0, 0) << one << 11 << true << Expect::One;
+  }
+
+  // The size found fits the box and, when it differs from the designed one, one pixel more
+  // would not.
+  void fitted() {
+    QFETCH(QString, text);
+    QFETCH(QSize, box);
+    QFETCH(TTextLayout, layout);
+    QFETCH(int, designed);
+    QFETCH(bool, grow);
+    QFETCH(Expect, expect);
+    QFont font = DesignFont(Design(8, true));
+    font.setPixelSize(designed);
+    const int size = FittedPixelSize(font, text, box, layout, grow);
+    switch (expect) {
+      case Expect::Same: QCOMPARE(size, designed); break;
+      case Expect::Larger: QVERIFY(size > designed); break;
+      case Expect::Smaller: QVERIFY(size < designed); break;
+      case Expect::One: QCOMPARE(size, 1); return;
+    }
+    QVERIFY(Within(Needed(font, size, text, box, layout), box));
+    if (size != designed) QVERIFY(!Within(Needed(font, size + 1, text, box, layout), box));
+  }
+
   // The whole tree: root first, own fonts converted, inherited ones follow, cell heights applied.
   void applyToTree() {
     auto root = std::make_unique<QWidget>();
@@ -96,6 +171,14 @@ private slots:
     auto* header = new QWidget(root.get());
     header->setFont(Design(8, true));
     header->setProperty(CellHeightProperty, 22);
+    // Captions fitted to their boxes, also where the font is inherited.
+    auto* sizedByText = new QLabel(QStringLiteral("Zespół autorski"), root.get());
+    sizedByText->setTextFormat(Qt::PlainText);
+    sizedByText->setFont(Design(12, true));
+    sizedByText->setProperty(AutoSizeProperty, true);
+    sizedByText->resize(150, 30);
+    auto* crowded = new QPushButton(QStringLiteral("Oświetlenie 1"), root.get());
+    crowded->resize(40, 25);
 
     ApplyDesignFonts(root.get());
 
@@ -113,6 +196,10 @@ private slots:
       QCOMPARE(e.widget->font().pixelSize(), e.pixels);
       QCOMPARE(e.widget->font().bold(), e.bold);
     }
+    QVERIFY(sizedByText->font().pixelSize() > 16);
+    QVERIFY(sizedByText->font().bold());
+    QVERIFY(crowded->font().pixelSize() < 11);
+    QCOMPARE(inheriting->font().pixelSize(), 11);
     QVERIFY(insideBig->font().italic());
     QVERIFY(QFontMetrics(header->font()).height() <= 22);
     QVERIFY(header->font().pixelSize() > 16);
