@@ -1,9 +1,66 @@
 #include "ComDiagnostics.h"
 
+#include "EComPort.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+namespace {
+
+thread_local const TPortAtWork* t_portAtWork = nullptr;
+
+QByteArray OperationOf(int code) {
+  switch (code) {
+    case CError_OpenFailed: return "open";
+    case CError_WriteFailed: return "write";
+    case CError_PurgeFailed: return "discarding the queues at close";
+    case CError_SetStateFailed: return "applying the line settings";
+    case CError_TimeoutsFailed: return "applying the time-outs";
+    case CError_SetupComFailed: return "applying the queue sizes";
+    case CError_RegError: return "reading the list of serial ports";
+    default: return "operation " + QByteArray::number(code);
+  }
+}
+
+QByteArray GroupName(gid_t gid) {
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->gr_name;
+  return QByteArray::number(gid);
+}
+
+QByteArray UserName() {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->pw_name;
+  return QByteArray::number(geteuid());
+}
+
+// What to do about a device that refused this user.
+QByteArray PermissionHint(const QByteArray& device) {
+  struct stat status {};
+  if (device.isEmpty() || stat(device.constData(), &status) != 0)
+    return "; the user must be in the group that owns the device, usually \"dialout\"";
+  if ((status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+    return "; the device is not open to its group (mode 0" +
+           QByteArray::number(status.st_mode & 07777, 8) + ")";
+  const QByteArray group = GroupName(status.st_gid);
+  return "; the user must be in the group \"" + group +
+         "\" that owns the device (sudo usermod -aG " + group + ' ' + UserName() +
+         ", then log in again)";
+}
+
+}  // namespace
 
 QString ErrorText(int error) {
   char buffer[256];
@@ -29,4 +86,40 @@ void WriteDiagnostic(const QByteArray& text) {
     if (n <= 0) return;
     done += n;
   }
+}
+
+TPortAtWork::TPortAtWork(const TPortTarget& target) : m_target(&target), m_outer(t_portAtWork) {
+  t_portAtWork = this;
+}
+
+TPortAtWork::TPortAtWork(const QString& closedPort)
+    : m_closedPort(closedPort), m_outer(t_portAtWork) {
+  t_portAtWork = this;
+}
+
+TPortAtWork::~TPortAtWork() { t_portAtWork = m_outer; }
+
+const TPortAtWork* TPortAtWork::Current() { return t_portAtWork; }
+
+QByteArray TPortAtWork::Description() const {
+  if (!m_target) return m_closedPort.toLocal8Bit() + " (not open)";
+  const QByteArray name = m_target->Name.toLocal8Bit();
+  if (!m_target->Device.isEmpty()) return name + " (" + m_target->Device + ')';
+  if (!m_target->Malformed) return name + " (no device)";
+  const TPortMapProblem& problem = *m_target->Malformed;
+  return name + " (no device: " + problem.Where.toLocal8Bit() +
+         (problem.Unreadable ? " cannot be read)" : " has a malformed mapping)");
+}
+
+void ReportComFailure(int code, int error) {
+  const int saved = errno;
+  QByteArray line;
+  const TPortAtWork* port = TPortAtWork::Current();
+  if (port) line = port->Description() + ": ";
+  line += OperationOf(code) + " failed: " + ErrorText(error).toLocal8Bit();
+  if (error == EACCES && port) line += PermissionHint(port->Device());
+  if (code == CError_OpenFailed && (error == EBUSY || error == EWOULDBLOCK))
+    line += "; another program holds the device";
+  WriteDiagnostic(line);
+  errno = saved;
 }

@@ -1,5 +1,6 @@
 #include "ComPort.h"
 
+#include "ComDiagnostics.h"
 #include "ComPortDevice.h"
 #include "EComPort.h"
 #include "PortNames.h"
@@ -79,12 +80,13 @@ bool TComPort::Connected() const { return m_device != nullptr; }
 
 void TComPort::Open() {
   if (m_device) return;
-  const TPortTarget target = PortMapOfThisRun().Resolve(m_port);
+  m_target = PortMapOfThisRun().Resolve(m_port);
+  const TPortAtWork atWork(m_target);
   // A name whose mapping is malformed is refused, never opened as the device it would name
   // without a mapping.
-  if (target.Device.isEmpty())
-    throw EComPort(CError_OpenFailed, target.Malformed ? EINVAL : ENOENT);
-  m_device = std::make_unique<TComPortDevice>(target.Device.toStdString());
+  if (m_target.Device.isEmpty())
+    throw EComPort(CError_OpenFailed, m_target.Malformed ? EINVAL : ENOENT);
+  m_device = std::make_unique<TComPortDevice>(m_target.Device.toStdString());
   try {
     ++m_openings;
     ApplyBuffer();
@@ -101,6 +103,7 @@ void TComPort::Open() {
 void TComPort::Close() {
   m_lost = false;
   if (!m_device) return;
+  const TPortAtWork atWork = AtWork();
   const int purgeError = m_device->Purge();
   m_device.reset();
   if (purgeError != 0) throw EComPort(CError_PurgeFailed, purgeError);
@@ -120,9 +123,11 @@ int TComPort::WriteStr(std::string_view data) {
     try {
       Open();
     } catch (const EComPort& e) {
+      const TPortAtWork atWork(m_target);
       throw EComPort(CError_WriteFailed, e.WinCode());
     }
   }
+  const TPortAtWork atWork = AtWork();
   if (!m_device)
     throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
   try {
@@ -147,15 +152,25 @@ void TComPort::EndUpdate() {
   ApplyTimeouts();
 }
 
-void TComPort::ApplyBuffer() { m_device->ApplyBuffer(m_buffer); }
-void TComPort::ApplyLineSettings() { m_device->ApplyLineSettings(m_line); }
-void TComPort::ApplyTimeouts() { m_device->ApplyTimeouts(m_timeouts); }
+void TComPort::ApplyBuffer() {
+  const TPortAtWork atWork = AtWork();
+  m_device->ApplyBuffer(m_buffer);
+}
+void TComPort::ApplyLineSettings() {
+  const TPortAtWork atWork = AtWork();
+  m_device->ApplyLineSettings(m_line);
+}
+void TComPort::ApplyTimeouts() {
+  const TPortAtWork atWork = AtWork();
+  m_device->ApplyTimeouts(m_timeouts);
+}
 
 void TComPort::SettingChanged() {
   if (ApplyNow()) ApplyLineSettings();
 }
 
 void TComPort::StartWatching() {
+  const TPortAtWork atWork = AtWork();
   m_device->SetEvents(m_events, [this, opening = m_openings](TComEvents events, bool hungUp) {
     if (events != 0) emit LineEvents(events);
     // Released from the event loop rather than inside the watcher's own hand-off, unless the
@@ -168,4 +183,8 @@ void TComPort::StartWatching() {
           },
           Qt::QueuedConnection);
   });
+}
+
+TPortAtWork TComPort::AtWork() const {
+  return m_device ? TPortAtWork(m_target) : TPortAtWork(m_port);
 }

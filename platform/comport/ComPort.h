@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComTypes.h"
+#include "PortNames.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 // BeginUpdate/EndUpdate, all together at EndUpdate.
 
 class TComPortDevice;  // the open device and its event-watching thread
+class TPortAtWork;     // names the port in the failure lines on standard error
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -74,8 +76,11 @@ private:
   bool ApplyNow() const { return m_device && m_updateCount == 0; }
   void StartWatching();
   void Lose();  // the device is gone: released without a purge, to be opened again at a write
+  // For the failure line: the device open now, or only the name while the port is closed.
+  TPortAtWork AtWork() const;
 
   QString m_port = QStringLiteral("COM1");
+  TPortTarget m_target;  // what the last open resolved the port's name to
   TLineSettings m_line;
   TComBuffer m_buffer;
   TComTimeouts m_timeouts;

@@ -1,5 +1,6 @@
 #include "EComPort.h"
 
+#include "ComDiagnostics.h"
 #include "ComTexts.h"
 
 #include <string>
@@ -29,4 +30,6 @@ std::string MessageFor(int code, int winCode) {
 }  // namespace
 
 EComPort::EComPort(int code, int winCode)
-    : std::runtime_error(MessageFor(code, winCode)), m_code(code), m_winCode(winCode) {}
+    : std::runtime_error(MessageFor(code, winCode)), m_code(code), m_winCode(winCode) {
+  ReportComFailure(code, winCode);
+}

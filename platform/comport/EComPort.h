@@ -15,7 +15,8 @@ inline constexpr int CError_RegError = 15;  // the settings dialog cannot read t
 const char* ComErrorText(int code);
 
 // The port component's error: its own code and the system's error number (errno here), with the
-// message "<text for the code> (win error code: <number>)" in UTF-8.
+// message "<text for the code> (win error code: <number>)" in UTF-8. Raising one also tells
+// standard error what failed (ComDiagnostics.h).
 class EComPort : public std::runtime_error {
 public:
   EComPort(int code, int winCode);

@@ -1,0 +1,204 @@
+// The line that every failure of the serial layer writes to standard error: the program, the port
+// and its device, the operation, the system's error text and number, and what to do about it.
+// Each case runs in a child process of its own, whose standard error the test reads; cases that
+// need a user without rights run it as "nobody" when the tests run as root.
+#include "ComPort.h"
+#include "EComPort.h"
+#include "PtyPair.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+QByteArray GroupOf(const QString& path) {
+  struct stat status {};
+  if (stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+  const group* entry = getgrgid(status.st_gid);
+  return entry ? QByteArray(entry->gr_name) : QByteArray::number(status.st_gid);
+}
+
+// The user the child runs as.
+QByteArray ChildUser() {
+  if (geteuid() == 0) return getpwuid(Nobody) ? getpwuid(Nobody)->pw_name : "65534";
+  const passwd* entry = getpwuid(geteuid());
+  return entry ? QByteArray(entry->pw_name) : QByteArray::number(geteuid());
+}
+
+// Runs action in a child, as a user without rights where asked, and returns its standard error.
+QByteArray StderrOf(const std::function<void()>& action, bool withoutRights) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    // No user's mapping file, and none that the user without rights may not look at.
+    setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    if (withoutRights && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
+      _exit(3);
+    try {
+      action();
+    } catch (const EComPort&) {
+      _exit(0);
+    }
+    _exit(4);  // the failure did not come
+  }
+  close(pipeFds[1]);
+  QByteArray text;
+  for (;;) {
+    pollfd p{pipeFds[0], POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    char buffer[4096];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, n);
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    text += "child ended with status " + QByteArray::number(status);
+  return text;
+}
+
+QByteArray ErrnoText(int error) {
+  return QByteArray(strerror(error)) + " (errno " + QByteArray::number(error) + ')';
+}
+
+}  // namespace
+
+class ComPortDiagnostics : public QObject {
+  Q_OBJECT
+
+private slots:
+  void cleanup() { qunsetenv("KAMERA_PORTS"); }
+
+  void failureLine_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("expected");  // DEV: the pty, GROUP: its group, USER: the child's
+
+    const QByteArray program = "tst_comport_diagnostics: ";
+    QTest::newRow("ENOENT") << "missing"
+                            << program + "COM1 (/nonexistent/ttyUSB0): open failed: " +
+                                   ErrnoText(ENOENT) + '\n';
+    QTest::newRow("no device behind the name")
+        << "unknown" << program + "LPT1 (no device): open failed: " + ErrnoText(ENOENT) + '\n';
+    QTest::newRow("EACCES")
+        << "refused"
+        << program + "COM1 (DEV): open failed: " + ErrnoText(EACCES) +
+               "; the user must be in the group \"GROUP\" that owns the device (sudo usermod -aG "
+               "GROUP USER, then log in again)\n";
+    QTest::newRow("EACCES, not open to the group")
+        << "refused to all"
+        << program + "COM1 (DEV): open failed: " + ErrnoText(EACCES) +
+               "; the device is not open to its group (mode 0600)\n";
+    QTest::newRow("EBUSY") << "busy"
+                           << program + "COM1 (DEV): open failed: " + ErrnoText(EBUSY) +
+                                  "; another program holds the device\n";
+    QTest::newRow("malformed mapping")
+        << "malformed"
+        << program +
+               "KAMERA_PORTS: malformed port mapping \"COM1=pts/4\": the device must be an "
+               "absolute path; COM1 is not opened\n" +
+               program + "COM1 (no device: KAMERA_PORTS has a malformed mapping): open failed: " +
+               ErrnoText(EINVAL) + '\n';
+    QTest::newRow("refused line setting")
+        << "line setting"
+        << program + "COM1 (DEV): applying the line settings failed: " + ErrnoText(EINVAL) + '\n';
+    QTest::newRow("write on a closed port")
+        << "closed" << program + "COM1 (not open): write failed: " + ErrnoText(EBADF) + '\n';
+  }
+  void failureLine() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, expected);
+    PtyPair pty;
+    const QByteArray device = QFile::encodeName(pty.DevicePath());
+    qputenv("KAMERA_PORTS", "COM1=" + device);
+    bool withoutRights = false;
+    TComPort holder;
+    std::function<void()> action = [] {
+      TComPort port;
+      port.Open();
+    };
+
+    if (kind == u"missing") {
+      qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyUSB0");
+    } else if (kind == u"unknown") {
+      action = [] {
+        TComPort port;
+        port.SetPort(QStringLiteral("LPT1"));
+        port.Open();
+      };
+    } else if (kind == u"refused" || kind == u"refused to all") {
+      // Group read and write, but nothing for the owner or others: refused to whoever the child
+      // is, the owner included; as root, the group is the usual one of serial ports.
+      if (const group* dialout = getgrnam("dialout"); dialout && geteuid() == 0)
+        QVERIFY(chown(device.constData(), -1, dialout->gr_gid) == 0);
+      QVERIFY(chmod(device.constData(), kind == u"refused" ? 0060 : 0600) == 0);
+      withoutRights = true;
+      if (kind == u"refused to all" && geteuid() != 0) QSKIP("the owner may open a 0600 device");
+    } else if (kind == u"busy") {
+      QVERIFY(chmod(device.constData(), 0666) == 0);
+      holder.SetPort(QStringLiteral("COM1"));
+      holder.Open();  // exclusive mode: refuses every other open but root's
+      withoutRights = true;
+    } else if (kind == u"malformed") {
+      qputenv("KAMERA_PORTS", "COM1=pts/4");
+    } else if (kind == u"line setting") {
+      action = [] {
+        TComPort port;
+        port.Open();
+        port.SetDataBits(TDataBits::dbFive);  // a pseudo-terminal keeps 8 data bits
+      };
+    } else if (kind == u"closed") {
+      action = [] { TComPort().WriteStr("x"); };
+    }
+
+    // As root the device was given to "dialout"; otherwise it keeps the group it was made with.
+    const bool dialout = geteuid() == 0 && getgrnam("dialout");
+    expected.replace("DEV", device)
+        .replace("GROUP", dialout ? "dialout" : GroupOf(pty.DevicePath()));
+    expected.replace("USER", ChildUser());
+    QCOMPARE(StderrOf(action, withoutRights), expected);
+  }
+
+  // What the error box shows is unchanged by the line.
+  void errorTextUnchanged() {
+    qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyUSB0");
+    const QByteArray err = StderrOf(
+        [] {
+          try {
+            TComPort port;
+            port.Open();
+          } catch (const EComPort& e) {
+            if (QByteArray(e.what()) == "Unable to open com port (win error code: 2)") throw;
+          }
+        },
+        false);
+    QVERIFY2(err.endsWith("open failed: " + ErrnoText(ENOENT) + '\n'), err.constData());
+  }
+};
+
+QTEST_GUILESS_MAIN(ComPortDiagnostics)
+#include "tst_comport_diagnostics.moc"
