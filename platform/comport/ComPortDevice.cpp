@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +30,31 @@ void ChangeModemLines(int fd, unsigned long request, int lines) {
     throw EComPort(CError_SetStateFailed, errno);
 }
 
+// Terminals that are no serial port, by device number: /dev/tty, /dev/console, /dev/ptmx and the
+// rest of major 5 below the callout ports, and the virtual consoles /dev/tty0 to /dev/tty63.
+bool NoSerialPort(const struct stat& device) {
+  const unsigned number = minor(device.st_rdev);
+  return S_ISCHR(device.st_mode) && (major(device.st_rdev) == 5 || major(device.st_rdev) == 4) &&
+         number < 64;
+}
+
+int OpenDevice(const std::string& path) {
+  // Refused before it is opened: opening the console or the multiplexer already does something.
+  struct stat named {};
+  if (stat(path.c_str(), &named) == 0 && NoSerialPort(named))
+    throw EComPort(CError_OpenFailed, ENOTTY);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EComPort(CError_OpenFailed, errno);
+  return fd;
+}
+
+// Puts back a line state read earlier: its termios and, for a rate without a termios constant,
+// the rate.
+void RestoreLine(int fd, int when, const termios& line, int rate) {
+  tcsetattr(fd, when, &line);
+  if (!StandardSpeed(rate)) SetCustomBaud(fd, rate);
+}
+
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::max<long long>(left, 0));
@@ -35,24 +62,35 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-TComPortDevice::TComPortDevice(const std::string& path)
-    : m_fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+TComPortDevice::TComPortDevice(const std::string& path) : m_fd(OpenDevice(path)) {
   const int fd = m_fd.Get();
-  if (fd < 0) throw EComPort(CError_OpenFailed, errno);
+  // The kernel raised DTR and RTS inside open(); only what decides whether this open may touch
+  // the device at all comes before they are cleared, a few system calls with no waiting.
+  // Checked again on what was opened, in case the path changed meanwhile; the controlling
+  // terminal belongs to the user's session, whatever its kind.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) throw EComPort(CError_OpenFailed, errno);
+  if (!isatty(fd) || NoSerialPort(opened) || tcgetsid(fd) != -1)
+    throw EComPort(CError_OpenFailed, ENOTTY);
   // The advisory lock keeps out every program that opens the port the same way, whoever runs it
-  // (TIOCEXCL does not keep out root). It comes first: the modem lines and the exclusive mode
-  // belong to the tty, so an open that is refused must leave them to whoever holds the port.
+  // (TIOCEXCL does not keep out root). It comes before the modem lines: they and the exclusive
+  // mode belong to the tty, so an open that is refused must leave them to whoever holds the port.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw EComPort(CError_OpenFailed, errno);
-  // Opening raises DTR and RTS; the adapter must never see them active.
+  // The adapter must never see DTR or RTS active.
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (ioctl(fd, TIOCMBIC, &lines) != 0 && !NoModemLines(errno))
     throw EComPort(CError_OpenFailed, errno);
-  if (!isatty(fd)) throw EComPort(CError_OpenFailed, ENOTTY);
   if (ioctl(fd, TIOCEXCL) != 0) throw EComPort(CError_OpenFailed, errno);
+  // Put back when the port lets the device go, as users of terminals expect.
+  if (tcgetattr(fd, &m_lineAtOpen) != 0 || ReadBaud(fd, m_rateAtOpen) != 0)
+    throw EComPort(CError_OpenFailed, errno);
 }
 
 TComPortDevice::~TComPortDevice() {
   m_watcher.reset();
+  // After what is queued has gone (closing purges what a failed frame left), so that a change of
+  // rate does not garble the last characters.
+  RestoreLine(m_fd.Get(), TCSADRAIN, m_lineAtOpen, m_rateAtOpen);
   // The lock goes with the last descriptor of this open; ending exclusive mode lets other users in.
   ioctl(m_fd.Get(), TIOCNXCL);
 }
@@ -84,9 +122,7 @@ void TComPortDevice::ApplyLineSettings(const TLineSettings& settings) {
   else if (!standard)
     error = SetCustomBaud(fd, rate);
   if (error != 0) {
-    // The device keeps its old line settings.
-    tcsetattr(fd, TCSANOW, &before);
-    if (!StandardSpeed(rateBefore)) SetCustomBaud(fd, rateBefore);
+    RestoreLine(fd, TCSANOW, before, rateBefore);  // the device keeps its old line settings
     throw EComPort(CError_SetStateFailed, error);
   }
   m_bitsPerCharacter = BitsPerCharacter(settings);

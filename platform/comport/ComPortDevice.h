@@ -4,6 +4,8 @@
 #include "ComTypes.h"
 #include "FileDescriptor.h"
 
+#include <termios.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,9 +14,13 @@
 // EComPort with the code of the step and errno.
 class TComPortDevice {
 public:
-  // Opens path, takes it for exclusive use and drops DTR and RTS (code 1).
+  // Opens path, takes it for exclusive use and drops DTR and RTS (code 1). A terminal that is no
+  // serial port (the controlling terminal, the console, a virtual console, the pseudo-terminal
+  // multiplexer) is refused with ENOTTY.
   explicit TComPortDevice(const std::string& path);
-  ~TComPortDevice();  // stops the watcher before the device is released
+  // Stops the watcher, then puts the line settings back as they were at open and releases the
+  // device.
+  ~TComPortDevice();
 
   void ApplyBuffer(const TComBuffer& buffer);             // code 9
   void ApplyLineSettings(const TLineSettings& settings);  // code 7
@@ -37,6 +43,8 @@ private:
 
   TFileDescriptor m_fd;
   std::string m_unsent;  // the rest of a frame cut at its time-out, which goes out first
+  termios m_lineAtOpen{};
+  int m_rateAtOpen = 0;
   int m_bitsPerCharacter = 10;
   int m_bitsPerSecond = 9600;
   std::unique_ptr<TComEventWatcher> m_watcher;  // after m_fd: destroyed first

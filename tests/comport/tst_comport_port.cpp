@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <thread>
 
 using PortChange = std::function<void(TComPort&)>;
@@ -179,6 +180,44 @@ int HoldLock(const char* device) {
   for (;;) pause();
 }
 
+// This test program started again in a session of its own with the arguments; its exit status.
+int RunInNewSession(const QByteArrayList& arguments) {
+  QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+  QByteArrayList all{program};
+  all += arguments;
+  std::vector<char*> argv;
+  for (QByteArray& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, program.constData(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// In a session of its own, takes the terminal as its controlling terminal and tries to open it
+// as a port, by its name and as /dev/tty: 0 when both are refused as no serial port.
+int OpenOwnTerminal(int argc, char** argv) {
+  const int terminal = ::open(argv[2], O_RDWR);  // a session leader's first terminal
+  if (terminal < 0 || tcgetsid(terminal) != getsid(0)) return 1;
+  QCoreApplication application(argc, argv);
+  int status = 0;
+  for (const char* device : {const_cast<const char*>(argv[2]), "/dev/tty"}) {
+    status += 10;
+    qputenv("KAMERA_PORTS", QByteArray("COM1=") + device);
+    TComPort port;
+    const auto failure = FailureOf([&] { port.Open(); });
+    if (!failure || failure->Code() != CError_OpenFailed || failure->WinCode() != ENOTTY)
+      return status + (failure ? failure->WinCode() % 10 : 0);
+  }
+  return 0;
+}
+
 }  // namespace
 
 class ComPortOnPty : public QObject {
@@ -193,6 +232,11 @@ private slots:
   void emptyWriteSendsNothing();
   void openFails_data();
   void openFails();
+  void refusesWhatIsNoSerialPort_data();
+  void refusesWhatIsNoSerialPort();
+  void refusesOwnTerminal();
+  void closeRestoresLine_data();
+  void closeRestoresLine();
   void openWhenOpenDoesNothing();
   void malformedMappingIsNotOpened_data();
   void malformedMappingIsNotOpened();
@@ -329,6 +373,65 @@ void ComPortOnPty::openFails() {
     QCOMPARE(first->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
     QCOMPARE(pty->Read(8), AllOff);
   }
+}
+
+void ComPortOnPty::refusesWhatIsNoSerialPort_data() {
+  QTest::addColumn<QString>("device");
+  QTest::newRow("the controlling terminal's name") << "/dev/tty";
+  QTest::newRow("the console") << "/dev/console";
+  QTest::newRow("the pseudo-terminal multiplexer") << "/dev/ptmx";
+  QTest::newRow("the multiplexer in devpts") << "/dev/pts/ptmx";
+  QTest::newRow("a virtual console") << "/dev/tty1";
+}
+
+// Terminals that are no serial port are refused before they are opened, with the system's
+// word for a device that is not the terminal asked for.
+void ComPortOnPty::refusesWhatIsNoSerialPort() {
+  QFETCH(QString, device);
+  if (!QFileInfo::exists(device)) QSKIP("this machine has no such device");
+  qputenv("KAMERA_PORTS", ("COM1=" + device).toLocal8Bit());
+  TComPort port;
+  const auto failure = FailureOf([&] { port.Open(); });
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_OpenFailed);
+  QCOMPARE(failure->WinCode(), ENOTTY);
+  QCOMPARE(QString::fromUtf8(failure->what()),
+           QStringLiteral("Unable to open com port (win error code: 25)"));
+  QVERIFY(!port.Connected());
+}
+
+// A program started from a terminal must not take that terminal for its adapter's port.
+void ComPortOnPty::refusesOwnTerminal() {
+  const auto pty = OpenPseudoTerminal();
+  QCOMPARE(RunInNewSession({"--open-own-terminal", pty->DevicePath().toLocal8Bit()}), 0);
+}
+
+void ComPortOnPty::closeRestoresLine_data() {
+  QTest::addColumn<bool>("customRate");
+  QTest::newRow("a terminal as the kernel makes it") << false;
+  QTest::newRow("set by its user to 31250 baud") << true;
+}
+
+void ComPortOnPty::closeRestoresLine() {
+  QFETCH(bool, customRate);
+  const auto pty = OpenPseudoTerminal();
+  if (customRate) QCOMPARE(SetCustomBaud(pty->Device(), 31250), 0);
+  const termios before = LineOf(*pty);
+  const int rateBefore = RateOf(*pty);
+  const auto port = PortOn(*pty);
+  port->Open();
+  port->SetStopBits(TStopBits::sbTwoStopBits);
+  QVERIFY(LineOf(*pty).c_lflag != before.c_lflag);
+  port->Close();
+
+  const termios after = LineOf(*pty);
+  QCOMPARE(after.c_iflag, before.c_iflag);
+  QCOMPARE(after.c_oflag, before.c_oflag);
+  QCOMPARE(after.c_cflag, before.c_cflag);
+  QCOMPARE(after.c_lflag, before.c_lflag);
+  QCOMPARE(QByteArray(reinterpret_cast<const char*>(after.c_cc), NCCS),
+           QByteArray(reinterpret_cast<const char*>(before.c_cc), NCCS));
+  QCOMPARE(RateOf(*pty), rateBefore);
 }
 
 void ComPortOnPty::openWhenOpenDoesNothing() {
@@ -963,6 +1066,8 @@ void ComPortOnPty::watcherStaysQuiet() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) return HoldLock(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--open-own-terminal") == 0)
+    return OpenOwnTerminal(argc, argv);
   QCoreApplication application(argc, argv);
   ComPortOnPty test;
   return QTest::qExec(&test, argc, argv);
