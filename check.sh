@@ -55,9 +55,8 @@ icons=$(mktemp -d)
 resources/make-icons.sh "$icons"
 validated "icons rendered from resources/kamera.svg" diff -r "$icons/hicolor" resources/icons/hicolor
 rm -rf "$icons"
-rm -f build/kamera_*.deb
-cmake --build build --target package
-validated "Debian package" packaging/check-package build/kamera_*.deb
+deb=$(packaging/build-package build-package)
+validated "Debian package" packaging/check-package "$deb"
 
 section "AddressSanitizer + UndefinedBehaviorSanitizer"
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
