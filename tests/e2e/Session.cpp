@@ -30,7 +30,13 @@ QProcessEnvironment DisplayEnvironment(const QString& display) {
 }
 }  // namespace
 
-void Session::UseWithoutSerialDevices(bool use) { g_withoutSerialDevices = use; }
+bool Session::HideSerialDevices() {
+  // Hiding the machine's serial devices takes root; every run maps COM1 away from them anyway.
+  const QString wrapper = QStringLiteral(WITHOUT_SERIAL_DEVICES);
+  g_withoutSerialDevices = !wrapper.isEmpty() && ::geteuid() == 0 &&
+                           QProcess::execute(wrapper, {QStringLiteral("true")}) == 0;
+  return g_withoutSerialDevices;
+}
 
 bool RunXdotool(const QString& display, const QStringList& arguments) {
   QProcess xdo;

@@ -66,9 +66,9 @@ public:
   Clock::time_point StartXdo(const QStringList& arguments);
   bool FinishXdo();
 
-  // Hides the machine's real serial devices from the programs started from now on, if the wrapper
-  // works here.
-  static void UseWithoutSerialDevices(bool use);
+  // Hides the machine's real serial devices from the programs started from now on, where the
+  // wrapper works here; tells whether it does.
+  static bool HideSerialDevices();
 
 private:
   void PumpOnce(std::chrono::milliseconds timeout);

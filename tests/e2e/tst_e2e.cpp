@@ -1,6 +1,7 @@
 // The real program on an X server of the test's own, driven with real X input through xdotool, its
 // frames read at the far end of a pseudo-terminal mapped as "COM1". Screenshots go to the artefacts
 // folder and are named in the output.
+#include "PanelLayout.h"
 #include "Session.h"
 #include "XvfbServer.h"
 
@@ -35,25 +36,6 @@ const QRgb kGreen = qRgb(0, 128, 0);
 // A point of the screen away from every window of the program, where the pointer rests so that no
 // button shows its hover face.
 const QPoint kParking(1010, 750);
-
-// Where the panel's controls lie, in its client area.
-QRect ControlRect(const QString& name) {
-  static const std::map<QString, QRect> controls{
-      {QStringLiteral("KKl1"), {8, 48, 97, 25}},
-      {QStringLiteral("KKl2"), {8, 88, 97, 25}},
-      {QStringLiteral("KKl3"), {64, 152, 57, 49}},
-      {QStringLiteral("KKl4"), {64, 248, 57, 49}},
-      {QStringLiteral("KKl6"), {8, 200, 57, 49}},
-      {QStringLiteral("KKl8"), {120, 200, 57, 49}},
-      {QStringLiteral("ComLed1"), {104, 48, 17, 17}},
-      {QStringLiteral("ComLed2"), {104, 88, 20, 20}},
-      {QStringLiteral("KlWyl"), {136, 48, 73, 65}},
-      {QStringLiteral("Ustawienia"), {136, 120, 73, 25}},
-      {QStringLiteral("Informacja"), {136, 152, 73, 25}},
-      {QStringLiteral("Koniec"), {136, 272, 73, 25}},
-  };
-  return controls.at(name);
-}
 
 // A point of a colour button's face that neither the caption, the focus rectangle nor the frame
 // covers: the middle column, just above the frame's lower edge.
@@ -172,12 +154,7 @@ void TestEndToEnd::initTestCase() {
   }
   qInfo("X server on %s", qPrintable(m_server->Display()));
   QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
-  // Hiding the machine's serial devices takes root; every run maps COM1 away from them anyway.
-  const QString wrapper = QStringLiteral(WITHOUT_SERIAL_DEVICES);
-  bool hidden = false;
-  if (!wrapper.isEmpty() && ::geteuid() == 0)
-    hidden = QProcess::execute(wrapper, {QStringLiteral("true")}) == 0;
-  Session::UseWithoutSerialDevices(hidden);
+  const bool hidden = Session::HideSerialDevices();
   qInfo(hidden ? "the program runs with the machine's serial devices hidden"
                : "the program runs with COM1 mapped only (no device hiding here)");
 }
