@@ -20,9 +20,11 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -115,6 +117,8 @@ enum class Action {
   DirectionHold,     // any mouse button pressed and released on a direction button
   DirectionDragOff,  // pressed, pointer moved off, released elsewhere
   DirectionDoubleClick,
+  DirectionFromOutside,     // a button down outside the program, another pressed on a direction
+  DirectionSeveralButtons,  // two or three mouse buttons down together on one direction
   Tab,
   BackTab,
   Space,
@@ -158,6 +162,8 @@ private:
   std::mt19937 m_random;
   Expectation m_expected;
   std::unique_ptr<ModalAnswerer> m_answerer;
+  // A plain window away from the panel, none of the program's widgets: everything outside it.
+  QWindow m_outside;
   std::vector<Output> m_lights, m_directions;
   bool m_failing = false;
   int m_actions = 0;
@@ -180,6 +186,9 @@ void StormTest::initTestCase() {
                   {Form1->KKl6, 2, nullptr},
                   {Form1->KKl8, 0, nullptr}};
   m_answerer = std::make_unique<ModalAnswerer>();
+  m_outside.setGeometry(700, 500, 100, 100);
+  m_outside.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&m_outside));
 }
 
 void StormTest::storm_data() {
@@ -241,6 +250,9 @@ Action StormTest::PickAction() {
       {Action::DirectionHold, 30, "press and release on a direction button"},
       {Action::DirectionDragOff, 8, "press on a direction button, release off it"},
       {Action::DirectionDoubleClick, 4, "double click on a direction button"},
+      {Action::DirectionFromOutside, 8,
+       "a button down outside the program, another pressed and both released on a direction"},
+      {Action::DirectionSeveralButtons, 8, "several mouse buttons held together on a direction"},
       {Action::Tab, 10, "Tab"},
       {Action::BackTab, 3, "Shift+Tab"},
       {Action::Space, 6, "Space"},
@@ -336,6 +348,58 @@ void StormTest::Run(Action action) {
       sideSleep(d);
       break;
     }
+    case Action::DirectionFromOutside: {
+      const Output& d = PickDirection();
+      std::array<Qt::MouseButton, 3> buttons{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+      std::shuffle(buttons.begin(), buttons.end(), m_random);
+      const auto [outer, inner] = std::pair{buttons[0], buttons[1]};
+      QTest::mousePress(&m_outside, outer, {}, QPoint(50, 50));
+      AfterEvent();
+      QTest::mouseMove(window, Centre(d.button));
+      AfterEvent();
+      QTest::mousePress(window, inner, {}, Centre(d.button));
+      m_expected.Toggle(d.slot);
+      sideSleep(d);
+      AfterEvent();
+      // Only the release of the button that went down on the direction ends the hold.
+      if (m_random() % 2) {
+        QTest::mouseRelease(window, outer, {}, Centre(d.button));
+        AfterEvent();
+        QTest::mouseRelease(window, inner, {}, Centre(d.button));
+      } else {
+        QTest::mouseRelease(window, inner, {}, Centre(d.button));
+        m_expected.Toggle(d.slot);
+        AfterEvent();
+        QTest::mouseRelease(window, outer, {}, Centre(d.button));
+        break;
+      }
+      m_expected.Toggle(d.slot);
+      break;
+    }
+    case Action::DirectionSeveralButtons: {
+      const Output& d = PickDirection();
+      std::array<Qt::MouseButton, 3> buttons{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+      std::shuffle(buttons.begin(), buttons.end(), m_random);
+      const std::size_t count = 2 + m_random() % 2;
+      // On at the first press, off at the last release, nothing in between. While the far end
+      // is gone, the error box of each press ends its hold, and the next press is a new one.
+      for (std::size_t i = 0; i < count; ++i) {
+        QTest::mousePress(window, buttons[i], {}, Centre(d.button));
+        if (i == 0 || m_failing) {
+          m_expected.Toggle(d.slot);
+          sideSleep(d);
+        }
+        if (m_failing) m_expected.Toggle(d.slot);
+        AfterEvent();
+      }
+      std::shuffle(buttons.begin(), buttons.begin() + count, m_random);
+      for (std::size_t i = 0; i < count; ++i) {
+        QTest::mouseRelease(window, buttons[i], {}, Centre(d.button));
+        if (i + 1 < count) AfterEvent();
+      }
+      if (!m_failing) m_expected.Toggle(d.slot);
+      break;
+    }
     case Action::Tab:
     case Action::BackTab:
       ActivateWindow();
@@ -388,6 +452,12 @@ void StormTest::AfterAction() {
       qPrintable(Where() + QStringLiteral(": slots %1, expected %2")
                                .arg(Hex(FrameOf(OutputSlots)), Hex(FrameOf(m_expected.State())))));
   CheckLook();
+  if (QTest::currentTestFailed()) return;
+  if (QGuiApplication::mouseButtons() == Qt::NoButton)
+    for (const Output& d : m_directions)
+      QVERIFY2(OutputSlots[d.slot] == 0,
+               qPrintable(Where() + QStringLiteral(": no mouse button down, but ") +
+                          d.button->objectName() + QStringLiteral(" is on")));
 }
 
 void StormTest::CheckFrames() {
