@@ -168,6 +168,7 @@ private slots:
     } else if (kind == u"line setting") {
       action = [] {
         TComPort port;
+        port.SetEvents(0);  // no watcher thread: threads started in a forked child upset TSan
         port.Open();
         port.SetDataBits(TDataBits::dbFive);  // a pseudo-terminal keeps 8 data bits
       };
