@@ -1,22 +1,16 @@
 #include "Session.h"
 
+#include "DieWithParent.h"
 #include "PtyPair.h"
 
 #include <QProcessEnvironment>
 
 #include <poll.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 
 namespace {
 bool g_withoutSerialDevices = false;
-
-// Makes a child process die with the test program, even when the test program crashes.
-void DieWithParent(QProcess& process) {
-  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
 
 QProcessEnvironment DisplayEnvironment(const QString& display) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QProcess>
+
+#include <sys/prctl.h>
+#include <csignal>
+
+// Makes a child process die with the test program, even when the test program crashes.
+inline void DieWithParent(QProcess& process) {
+  process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
