@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite on the ordinary build, the
-# validators of the desktop entries, the metainfo and the Debian package, the suite again under
-# AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG
-# decoder's fuzzer for a bounded time, and each benchmark once, briefly.
+# real serial drivers in QEMU guests, the validators of the desktop entries, the metainfo and the
+# Debian package, the suite again under AddressSanitizer+UndefinedBehaviorSanitizer, the serial
+# layer under ThreadSanitizer, the JPEG decoder's fuzzer for a bounded time, and each benchmark
+# once, briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -40,9 +41,11 @@ run_ctest() {  # dir, ctest args...
 section "build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 section "tests"
-run_ctest build -j"$jobs" -LE 'e2e|fuzz'
+run_ctest build -j"$jobs" -LE 'e2e|fuzz|driver'
 section "end-to-end tests"
 run_ctest build -L e2e
+section "real serial drivers (8250 UART, ftdi_sio), in QEMU guests side by side"
+run_ctest build -L driver -j"$jobs"
 
 section "desktop entries, metainfo, icons and the Debian package"
 validated() {  # what, command...: one validator's verdict, counted with the tests
@@ -64,7 +67,7 @@ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
   -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san"
 ASAN_OPTIONS=detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-asan -j"$jobs" -LE 'e2e|fuzz|bench'
+  run_ctest build-asan -j"$jobs" -LE 'e2e|fuzz|bench|driver'
 
 section "ThreadSanitizer: the serial layer"
 tsan="-fsanitize=thread -fno-omit-frame-pointer"

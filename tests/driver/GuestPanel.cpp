@@ -1,0 +1,65 @@
+#include "GuestPanel.h"
+
+namespace {
+using namespace std::chrono_literals;
+const QString kErrors = QStringLiteral("/tmp/panel.err");
+const QString kPid = QStringLiteral("/tmp/panel.pid");
+}  // namespace
+
+GuestPanel::GuestPanel(Guest& guest, const QString& device) : m_guest(guest) {
+  const QString program = Guest::GuestPath(QStringLiteral(DRIVER_PANEL_PROGRAM));
+  m_started.sent = WallClock::now();
+  const Guest::Reply reply = m_guest.Run(
+      QStringLiteral("mkdir -p -m 700 /tmp/runtime; (KAMERA_PORTS='COM1=%1' "
+                     "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime '%2' <&4 >&4 2>%3 & "
+                     "echo $! >%4; wait $!; echo \"exit $?\" >&4) >/dev/null 2>&1 &")
+          .arg(device, program, kErrors, kPid));
+  if (reply.finished && reply.status == 0) m_started = Collect(QStringLiteral("started"));
+}
+
+GuestPanel::~GuestPanel() {
+  if (!m_ended) m_guest.Run(QStringLiteral("kill $(cat %1); sleep 0.5").arg(kPid));
+}
+
+PanelAnswer GuestPanel::Collect(const QString& last) {
+  PanelAnswer answer;
+  answer.sent = WallClock::now();
+  for (;;) {
+    const std::optional<QString> line = m_guest.ProgramLine(30s);
+    if (!line) return answer;
+    if (line->startsWith(QStringLiteral("box "))) {
+      answer.boxTimes << line->section(QLatin1Char(' '), 1, 1).toInt();
+      answer.boxes << line->section(QLatin1Char(' '), 2);
+    } else if (line->startsWith(last)) {
+      answer.milliseconds = line->section(QLatin1Char(' '), 1, 1).toInt();
+      answer.done = true;
+      answer.answered = WallClock::now();
+      return answer;
+    } else if (line->startsWith(QStringLiteral("exit "))) {
+      m_ended = true;
+      return answer;
+    }
+  }
+}
+
+PanelAnswer GuestPanel::Do(const QString& command) {
+  const WallClock::time_point sent = WallClock::now();
+  m_guest.Program().Send(command.toUtf8() + '\n');
+  PanelAnswer answer = Collect(QStringLiteral("done"));
+  answer.sent = sent;
+  return answer;
+}
+
+std::optional<int> GuestPanel::Exit() {
+  while (!m_ended) {
+    const std::optional<QString> line = m_guest.ProgramLine(30s);
+    if (!line) return std::nullopt;
+    if (line->startsWith(QStringLiteral("exit "))) {
+      m_ended = true;
+      return line->section(QLatin1Char(' '), 1, 1).toInt();
+    }
+  }
+  return std::nullopt;
+}
+
+QString GuestPanel::Errors() { return m_guest.Run(QStringLiteral("cat ") + kErrors).output; }

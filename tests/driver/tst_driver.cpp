@@ -1,0 +1,339 @@
+// The panel on the real Linux serial drivers: the 8250 driver on an emulated 16550 UART and
+// ftdi_sio on an emulated FTDI USB adapter, in a QEMU guest of the tests' own. The far end of
+// each device is read here with time stamps; QEMU's trace of the devices tells what the drivers
+// programmed (line settings, DTR and RTS).
+#include "Guest.h"
+#include "GuestPanel.h"
+#include "LineTrace.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+using namespace std::chrono_literals;
+
+const QString kOff = QStringLiteral("00 00 00 00 00 00 00 00");
+const QString kLight1 = QStringLiteral("00 00 00 00 00 00 00 FF");
+const QString kLights = QStringLiteral("00 00 00 00 00 00 FF FF");
+const QString kUpLights = QStringLiteral("00 00 00 00 00 FF FF FF");
+constexpr char kXoff = 0x13;
+constexpr char kXon = 0x11;
+
+QString Device(Adapter adapter) {
+  return adapter == Adapter::Uart ? QStringLiteral("/dev/ttyS0") : QStringLiteral("/dev/ttyUSB0");
+}
+
+GuestStream& FarEnd(Guest& guest, Adapter adapter) {
+  return adapter == Adapter::Uart ? guest.Uart() : guest.Ftdi();
+}
+
+QStringList Frames(const QByteArray& bytes) {
+  QStringList frames;
+  for (qsizetype at = 0; at < bytes.size(); at += 8)
+    frames << QString::fromLatin1(bytes.mid(at, 8).toHex(' ').toUpper());
+  return frames;
+}
+
+// The same line, the rate within half a per cent: the FTDI chip makes its rate by dividing 3 MHz
+// in eighths, and QEMU's trace gives the rate that results (57553 for 57600, 115384 for 115200).
+bool SameLine(const QString& actual, const QString& expected) {
+  const double rate = actual.section(QLatin1Char(' '), 0, 0).toDouble();
+  const double wanted = expected.section(QLatin1Char(' '), 0, 0).toDouble();
+  return std::abs(rate - wanted) <= wanted * 0.005 &&
+         actual.section(QLatin1Char(' '), 1) == expected.section(QLatin1Char(' '), 1);
+}
+
+double Milliseconds(WallClock::duration time) {
+  return std::chrono::duration<double, std::milli>(time).count();
+}
+
+// The last line setting programmed before the given time, or "" when there was none.
+QString SettingAt(const std::vector<LineSetting>& settings, WallClock::time_point when) {
+  QString text;
+  for (const LineSetting& setting : settings)
+    if (setting.when <= when) text = setting.text;
+  return text;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Adapter)
+
+class TestDriver : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<Guest> m_guest;
+
+  // The guest of this run, booted at first use and again after a case that failed.
+  Guest* TheGuest() {
+    if (!m_guest) {
+      m_guest = std::make_unique<Guest>(std::chrono::seconds(300));
+      if (m_guest->IsUp())
+        qInfo("guest booted in %lld ms", static_cast<long long>(m_guest->BootTime().count()));
+    }
+    return m_guest->IsUp() ? m_guest.get() : nullptr;
+  }
+
+  // The time the panel's far end has all of count frames, or false when the time is up.
+  bool WaitForBytes(Adapter adapter, qsizetype count) {
+    return m_guest->WaitUntil([&] { return FarEnd(*m_guest, adapter).Bytes().size() >= count; },
+                              10s);
+  }
+
+  static void AdapterRows() {
+    QTest::addColumn<Adapter>("adapter");
+    QTest::newRow("UART") << Adapter::Uart;
+    QTest::newRow("FTDI") << Adapter::Ftdi;
+  }
+
+  static void LineSettingRows(Adapter adapter);
+  void CheckLineSetting(Adapter adapter);
+
+private slots:
+  void initTestCase() {
+    const QString problem = Guest::Unavailable();
+    if (!problem.isEmpty()) QFAIL(qPrintable(problem));
+  }
+
+  void cleanup() {
+    if (QTest::currentTestFailed() && m_guest) {
+      qWarning("%s", qPrintable(m_guest->Failure()));
+      m_guest.reset();  // the next case gets a fresh guest
+    }
+  }
+
+  // The kernel raises DTR and RTS when the device is opened; the panel's open clears them before
+  // its first frame, and nothing after that raises them: no frame, no settings change that keeps
+  // "None" flow control, not the close.
+  void open_data() { AdapterRows(); }
+  void open() {
+    QFETCH(Adapter, adapter);
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    const WallClock::time_point before = WallClock::now();
+    GuestPanel panel(*guest, Device(adapter));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QCOMPARE(panel.StartUp().boxes, QStringList());
+    QVERIFY(WaitForBytes(adapter, 8));
+    const WallClock::time_point firstFrame = FarEnd(*guest, adapter).Received().front().when;
+    for (const char* command :
+         {"click KKl1", "press KKl3", "release KKl3", "settings BaudRateCombo=19200", "click KKl2",
+          "settings DataBitsCombo=7 ParityCombo=Even", "click KlWyl", "click Koniec"}) {
+      const PanelAnswer answer = panel.Do(QLatin1String(command));
+      QVERIFY2(answer.done && answer.boxes.isEmpty(),
+               qPrintable(QStringLiteral("%1: %2").arg(command, answer.boxes.join('|'))));
+    }
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+
+    const std::vector<ModemLines> changes = ModemChanges(adapter, guest->Trace(before));
+    QVERIFY2(!changes.empty(), "the trace shows no write of the modem lines at all");
+    // The open's own raise, then the panel's clear.
+    const auto raised = std::find_if(changes.begin(), changes.end(), [](const ModemLines& lines) {
+      return lines.dtr || lines.rts;
+    });
+    const auto cleared = std::find_if(
+        raised, changes.end(), [](const ModemLines& lines) { return !lines.dtr && !lines.rts; });
+    QVERIFY2(cleared != changes.end(), "DTR or RTS was never made inactive");
+    if (raised != changes.end()) {
+      qInfo("%s: DTR/RTS active for %.3f ms at open", QTest::currentDataTag(),
+            Milliseconds(cleared->when - raised->when));
+    }
+    QVERIFY2(cleared->when < firstFrame, "the start-up frame was sent with DTR or RTS active");
+    for (auto later = cleared; later != changes.end(); ++later) {
+      QVERIFY2(!later->dtr && !later->rts,
+               qPrintable(QStringLiteral("DTR %1, RTS %2 %3 ms after the open's clear")
+                              .arg(later->dtr)
+                              .arg(later->rts)
+                              .arg(Milliseconds(later->when - cleared->when))));
+    }
+  }
+
+  // Every frame of a session reaches the far end byte for byte, in order, one frame per change.
+  void frames_data() { AdapterRows(); }
+  void frames() {
+    QFETCH(Adapter, adapter);
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    const std::size_t from = FarEnd(*guest, adapter).Received().size();
+    GuestPanel panel(*guest, Device(adapter));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QVERIFY(guest->WaitUntil([&] { return FarEnd(*guest, adapter).Bytes(from).size() >= 8; }, 10s));
+    QCOMPARE(Frames(FarEnd(*guest, adapter).Bytes(from)), QStringList{kOff});
+    const std::pair<const char*, QString> session[] = {
+        {"click KKl1", kLight1},
+        {"click KKl2", kLights},
+        {"press KKl3", kUpLights},
+        {"release KKl3", kLights},
+        {"click KKl1", QStringLiteral("00 00 00 00 00 00 FF 00")},
+        {"click KlWyl", kOff}};
+    QStringList expected{kOff};
+    for (const auto& [command, frame] : session) {
+      const PanelAnswer answer = panel.Do(QLatin1String(command));
+      QVERIFY2(answer.done && answer.boxes.isEmpty(), command);
+      expected << frame;
+      // Each change is one whole frame at the far end before the next change is made.
+      QVERIFY2(
+          guest->WaitUntil(
+              [&] { return FarEnd(*guest, adapter).Bytes(from).size() >= 8 * expected.size(); },
+              10s),
+          command);
+      QCOMPARE(Frames(FarEnd(*guest, adapter).Bytes(from)), expected);
+    }
+    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    guest->Watch(300ms);
+    QCOMPARE(Frames(FarEnd(*guest, adapter).Bytes(from)), expected);  // nothing at the close
+  }
+
+  // Start-up programs 9600 8N1; each choice of the settings dialog reaches the device as
+  // chosen; a refused choice leaves the device as it was.
+  void uartLineSettings_data() { LineSettingRows(Adapter::Uart); }
+  void uartLineSettings() { CheckLineSetting(Adapter::Uart); }
+  void ftdiLineSettings_data() { LineSettingRows(Adapter::Ftdi); }
+  void ftdiLineSettings() { CheckLineSetting(Adapter::Ftdi); }
+
+  // With "Software" flow control and XOFF from the far end, the next frame's write ends at the
+  // write time-out with the failure box; after XON nothing of that frame comes late, and the next
+  // change goes out whole. (The emulated FTDI chip takes the XON/XOFF setting but does not act on
+  // it, so this is shown on the UART.)
+  void softwareFlowControl() {
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    GuestStream& far = guest->Uart();
+    const std::size_t from = far.Received().size();
+    GuestPanel panel(*guest, Device(Adapter::Uart));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    const PanelAnswer software = panel.Do(QStringLiteral("settings FlowControlCombo=Software"));
+    QVERIFY2(software.done && software.boxes.isEmpty(), qPrintable(software.boxes.join('|')));
+    far.Send(QByteArray(1, kXoff));
+    guest->Watch(300ms);  // the guest takes it in
+    const PanelAnswer stopped = panel.Do(QStringLiteral("click KKl1"));
+    QVERIFY(stopped.done);
+    QCOMPARE(stopped.boxes.size(), 1);
+    qInfo("the stopped write ended after %d ms: %s", stopped.boxTimes.front(),
+          qPrintable(stopped.boxes.front()));
+    QVERIFY2(stopped.boxTimes.front() >= 1700 && stopped.boxTimes.front() <= 2600,
+             qPrintable(QString::number(stopped.boxTimes.front())));
+    far.Send(QByteArray(1, kXon));
+    guest->Watch(1000ms);
+    QCOMPARE(Frames(far.Bytes(from)), QStringList{kOff});  // nothing of the failed frame
+    // Usable: the next change carries the whole state, the light of the failed frame included.
+    const PanelAnswer next = panel.Do(QStringLiteral("click KKl2"));
+    QVERIFY2(next.done && next.boxes.isEmpty(), qPrintable(next.boxes.join('|')));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
+    QCOMPARE(Frames(far.Bytes(from)), (QStringList{kOff, kLights}));
+    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+  }
+
+  // The real program under an X server of the guest's own, driven with xdotool, "COM1" mapped
+  // to the FTDI adapter: the start-up frame is there before the window, then a lighting click,
+  // a hold on "Góra", "Koniec".
+  void wholeProgram() {
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    GuestStream& far = guest->Ftdi();
+    const std::size_t from = far.Received().size();
+    const QString program = Guest::GuestPath(QStringLiteral(KAMERA_PROGRAM));
+    QVERIFY2(!program.isEmpty(), KAMERA_PROGRAM);
+    const Guest::Reply server = guest->Run(QStringLiteral(
+        "Xvfb :7 -nolisten tcp -screen 0 1024x768x24 >/tmp/xvfb.log 2>&1 & echo $! >/tmp/xvfb.pid; "
+        "n=0; while [ ! -e /tmp/.X11-unix/X7 ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done; "
+        "test -e /tmp/.X11-unix/X7"));
+    QVERIFY2(server.finished && server.status == 0, qPrintable(server.output));
+    const Guest::Reply started = guest->Run(
+        QStringLiteral("mkdir -p -m 700 /tmp/runtime; (DISPLAY=:7 KAMERA_PORTS=COM1=/dev/ttyUSB0 "
+                       "XDG_RUNTIME_DIR=/tmp/runtime '%1' >/tmp/kamera.log 2>&1; "
+                       "echo \"exit $?\" >&4) & "
+                       "DISPLAY=:7 xdotool search --sync --name '^Form1$' | head -n 1 >/tmp/window")
+            .arg(program),
+        60s);
+    const WallClock::time_point windowSeen = WallClock::now();
+    QVERIFY2(started.finished && started.status == 0, qPrintable(started.output));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 8; }, 10s));
+    QVERIFY2(far.Received()[from + 7].when < windowSeen, "the window came before the first frame");
+    const auto xdo = [&](const QString& steps) {
+      const Guest::Reply reply =
+          guest->Run(QStringLiteral("DISPLAY=:7 xdotool %1")
+                         .arg(steps)
+                         .replace(QStringLiteral("@W"), QStringLiteral("$(cat /tmp/window)")));
+      return reply.finished && reply.status == 0;
+    };
+    // The controls' centres in the client area: "Oświetlenie 1" (8,48 97×25), "Góra"
+    // (64,152 57×49), "Koniec" (136,272 73×25).
+    QVERIFY(xdo(QStringLiteral("mousemove --window @W 56 60 click 1")));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
+    QVERIFY(xdo(QStringLiteral("mousemove --window @W 92 176 mousedown 1")));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 24; }, 10s));
+    QVERIFY(xdo(QStringLiteral("mouseup 1")));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 32; }, 10s));
+    QVERIFY(xdo(QStringLiteral("mousemove --window @W 172 284 click 1")));
+    const std::optional<QString> exit = guest->ProgramLine(30s);
+    guest->Run(QStringLiteral("kill $(cat /tmp/xvfb.pid)"));
+    QCOMPARE(exit, std::optional<QString>(QStringLiteral("exit 0")));
+    QCOMPARE(Frames(far.Bytes(from)),
+             (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 FF 00 FF"), kLight1}));
+  }
+};
+
+void TestDriver::LineSettingRows(Adapter adapter) {
+  // choices in the dialog, the device's line afterwards (empty: left as it was), a box expected
+  QTest::addColumn<QStringList>("choices");
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<bool>("refused");
+  const auto row = [](const char* name, const QStringList& choices, const char* line,
+                      bool refused = false) {
+    QTest::newRow(name) << choices << QString::fromLatin1(line) << refused;
+  };
+  row("start-up", {}, "9600 8N1");
+  row("1200 baud", {"BaudRateCombo=1200"}, "1200 8N1");
+  row("19200 baud", {"BaudRateCombo=19200"}, "19200 8N1");
+  row("57600 baud", {"BaudRateCombo=57600"}, "57600 8N1");
+  row("115200 baud", {"BaudRateCombo=115200"}, "115200 8N1");
+  row("7 data bits, even", {"DataBitsCombo=7", "ParityCombo=Even"}, "9600 7E1");
+  row("8 data bits, odd, 2 stop bits", {"ParityCombo=Odd", "StopBitsCombo=2"}, "9600 8O2");
+  row("mark", {"ParityCombo=Mark"}, "9600 8M1");
+  row("space", {"ParityCombo=Space"}, "9600 8S1");
+  if (adapter == Adapter::Uart) {
+    // The FTDI chip has 7 and 8 data bits only.
+    row("5 data bits, 1.5 stop bits", {"DataBitsCombo=5", "StopBitsCombo=1.5"}, "9600 5N1.5");
+    row("6 data bits, odd", {"DataBitsCombo=6", "ParityCombo=Odd"}, "9600 6O1");
+  }
+  row("refused: 1.5 stop bits with 8 data bits", {"BaudRateCombo=19200", "StopBitsCombo=1.5"}, "",
+      true);
+}
+
+void TestDriver::CheckLineSetting(Adapter adapter) {
+  QFETCH(QStringList, choices);
+  QFETCH(QString, line);
+  QFETCH(bool, refused);
+  Guest* guest = TheGuest();
+  QVERIFY2(guest, qPrintable(m_guest->Failure()));
+  const WallClock::time_point before = WallClock::now();
+  GuestPanel panel(*guest, Device(adapter));
+  QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+  const PanelAnswer start = panel.Do(QStringLiteral("click KKl1"));  // the line is in use
+  QVERIFY(start.done);
+  const QString atStart = SettingAt(LineSettings(adapter, guest->Trace(before)), start.answered);
+  QCOMPARE(atStart, QStringLiteral("9600 8N1"));
+  if (!choices.isEmpty()) {
+    const PanelAnswer change = panel.Do(QStringLiteral("settings ") + choices.join(' '));
+    QVERIFY(change.done);
+    QCOMPARE(change.boxes.size(), refused ? 1 : 0);
+    const std::vector<LineSetting> settings = LineSettings(adapter, guest->Trace(before));
+    const QString after = SettingAt(settings, change.answered);
+    QVERIFY2(SameLine(after, refused ? atStart : line), qPrintable(after));
+    if (refused) {
+      for (const LineSetting& setting : settings)
+        if (setting.when > start.answered)
+          QVERIFY2(setting.text == atStart, qPrintable(setting.text));
+    }
+  }
+  QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+  QCOMPARE(panel.Exit(), std::optional<int>(0));
+}
+
+QTEST_GUILESS_MAIN(TestDriver)
+#include "tst_driver.moc"
