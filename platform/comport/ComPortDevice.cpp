@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -38,12 +40,21 @@ bool NoSerialPort(const struct stat& device) {
          number < 64;
 }
 
-int OpenDevice(const std::string& path) {
+// The device that path names, with links resolved, so that its lock file is the one every
+// program uses.
+std::string DeviceOf(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  if (!resolved) throw EComPort(CError_OpenFailed, errno);
   // Refused before it is opened: opening the console or the multiplexer already does something.
   struct stat named {};
-  if (stat(path.c_str(), &named) == 0 && NoSerialPort(named))
+  if (stat(resolved.get(), &named) == 0 && NoSerialPort(named))
     throw EComPort(CError_OpenFailed, ENOTTY);
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return resolved.get();
+}
+
+int OpenDevice(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EComPort(CError_OpenFailed, errno);
   return fd;
 }
@@ -62,10 +73,13 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-TComPortDevice::TComPortDevice(const std::string& path) : m_fd(OpenDevice(path)) {
+// The lock file is looked at before the device is opened, since the kernel raises DTR and RTS
+// inside open() even when the port is another program's.
+TComPortDevice::TComPortDevice(const std::string& path)
+    : m_device(DeviceOf(path)), m_lock(m_device), m_fd(OpenDevice(m_device)) {
   const int fd = m_fd.Get();
-  // The kernel raised DTR and RTS inside open(); only what decides whether this open may touch
-  // the device at all comes before they are cleared, a few system calls with no waiting.
+  // Only what decides whether this open may touch the device at all comes between open() and
+  // clearing DTR and RTS: a few system calls with no waiting.
   // Checked again on what was opened, in case the path changed meanwhile; the controlling
   // terminal belongs to the user's session, whatever its kind.
   struct stat opened {};
@@ -76,6 +90,9 @@ TComPortDevice::TComPortDevice(const std::string& path) : m_fd(OpenDevice(path))
   // (TIOCEXCL does not keep out root). It comes before the modem lines: they and the exclusive
   // mode belong to the tty, so an open that is refused must leave them to whoever holds the port.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw EComPort(CError_OpenFailed, errno);
+  // Another program's exclusive mode does not keep out root, but it says the port is taken.
+  if (int exclusive = 0; ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+    throw EComPort(CError_OpenFailed, EBUSY);
   // The adapter must never see DTR or RTS active.
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (ioctl(fd, TIOCMBIC, &lines) != 0 && !NoModemLines(errno))

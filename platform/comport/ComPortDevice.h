@@ -3,6 +3,7 @@
 #include "ComEventWatcher.h"
 #include "ComTypes.h"
 #include "FileDescriptor.h"
+#include "UucpLock.h"
 
 #include <termios.h>
 
@@ -14,9 +15,10 @@
 // EComPort with the code of the step and errno.
 class TComPortDevice {
 public:
-  // Opens path, takes it for exclusive use and drops DTR and RTS (code 1). A terminal that is no
-  // serial port (the controlling terminal, the console, a virtual console, the pseudo-terminal
-  // multiplexer) is refused with ENOTTY.
+  // Opens path, takes it for exclusive use (a lock file, an advisory lock and exclusive mode) and
+  // drops DTR and RTS (code 1). A port that another program holds is refused with EBUSY or
+  // EWOULDBLOCK; a terminal that is no serial port (the controlling terminal, the console, a
+  // virtual console, the pseudo-terminal multiplexer) with ENOTTY.
   explicit TComPortDevice(const std::string& path);
   // Stops the watcher, then puts the line settings back as they were at open and releases the
   // device.
@@ -41,6 +43,8 @@ private:
   // At a time-out, after written bytes of the unsent rest of an earlier frame and then of frame.
   void TimedOut(std::string_view frame, std::size_t written, std::size_t unsent);
 
+  std::string m_device;  // the path with links resolved
+  TUucpLock m_lock;      // before m_fd: the lock file goes after the device is released
   TFileDescriptor m_fd;
   std::string m_unsent;  // the rest of a frame cut at its time-out, which goes out first
   termios m_lineAtOpen{};

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,6 +85,43 @@ bool DeviceFree(const PtyPair& pty) {
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
   return free;
+}
+
+// The UUCP lock file of a pseudo-terminal, in the system's lock folder, as programs built on Qt
+// Serial Port name it; removed when the test ends.
+class TestLockFile {
+public:
+  explicit TestLockFile(const PtyPair& pty)
+      : m_path(QStringLiteral("/var/lock/LCK..") + pty.DevicePath().mid(5).replace(u'/', u'_')) {
+    QFile::remove(m_path);
+  }
+  ~TestLockFile() { QFile::remove(m_path); }
+  TestLockFile(const TestLockFile&) = delete;
+  TestLockFile& operator=(const TestLockFile&) = delete;
+
+  bool Put(const QByteArray& contents) const {
+    QFile file(m_path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+  }
+  // Null when there is no lock file.
+  QByteArray Contents() const {
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  bool Exists() const { return QFileInfo::exists(m_path); }
+
+private:
+  QString m_path;
+};
+
+// The PID of a process that has ended.
+pid_t EndedProcess() {
+  pid_t pid = -1;
+  char program[] = "/bin/true";
+  char* argv[] = {program, nullptr};
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
+  waitpid(pid, nullptr, 0);
+  return pid;
 }
 
 // How many of this process's descriptors are open on the device.
@@ -237,6 +276,8 @@ private slots:
   void refusesOwnTerminal();
   void closeRestoresLine_data();
   void closeRestoresLine();
+  void lockFileWhileHeld_data();
+  void lockFileWhileHeld();
   void openWhenOpenDoesNothing();
   void malformedMappingIsNotOpened_data();
   void malformedMappingIsNotOpened();
@@ -325,9 +366,13 @@ void ComPortOnPty::openFails_data() {
   QTest::newRow("no such device") << "missing" << ENOENT;
   QTest::newRow("name that no device stands behind") << "unknown name" << ENOENT;
   QTest::newRow("not a terminal") << "not a terminal" << ENOTTY;
-  QTest::newRow("held by another port") << "port" << EWOULDBLOCK;
+  QTest::newRow("held by another port") << "port" << EBUSY;
   QTest::newRow("locked by another open") << "lock" << EWOULDBLOCK;
   QTest::newRow("locked by another process") << "process" << EWOULDBLOCK;
+  QTest::newRow("lock file of a living process") << "lock file" << EBUSY;
+  QTest::newRow("Qt's lock file of a living process") << "Qt lock file" << EBUSY;
+  QTest::newRow("lock file being written") << "empty lock file" << EBUSY;
+  QTest::newRow("exclusive mode set by another program") << "exclusive" << EBUSY;
 }
 
 void ComPortOnPty::openFails() {
@@ -335,6 +380,7 @@ void ComPortOnPty::openFails() {
   QFETCH(int, winCode);
   const auto pty = OpenPseudoTerminal();
   auto port = PortOn(*pty);
+  TestLockFile lockFile(*pty);
 
   std::unique_ptr<TComPort> first;
   int lockFd = -1;
@@ -351,6 +397,14 @@ void ComPortOnPty::openFails() {
   } else if (holder == u"lock") {
     lockFd = ::open(pty->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
+  } else if (holder == u"lock file") {
+    QVERIFY(lockFile.Put("         1\n"));  // init never ends
+  } else if (holder == u"Qt lock file") {
+    QVERIFY(lockFile.Put("1\ninit\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+  } else if (holder == u"empty lock file") {
+    QVERIFY(lockFile.Put(""));
+  } else if (holder == u"exclusive") {
+    QCOMPARE(ioctl(pty->Device(), TIOCEXCL), 0);
   } else {
     process = std::make_unique<LockHolder>(pty->DevicePath());
     QVERIFY(process->Started());
@@ -358,9 +412,11 @@ void ComPortOnPty::openFails() {
   }
 
   const bool exclusiveBefore = ExclusiveMode(*pty);
+  const QByteArray lockBefore = lockFile.Contents();
   const auto failure = FailureOf([&] { port->Open(); });
-  // The refused open leaves the device as its holder set it up.
+  // The refused open leaves the device and its lock file as its holder set them up.
   QCOMPARE(ExclusiveMode(*pty), exclusiveBefore);
+  QCOMPARE(lockFile.Contents(), lockBefore);
   if (lockFd >= 0) ::close(lockFd);
   process.reset();
   QVERIFY(failure);
@@ -432,6 +488,47 @@ void ComPortOnPty::closeRestoresLine() {
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(after.c_cc), NCCS),
            QByteArray(reinterpret_cast<const char*>(before.c_cc), NCCS));
   QCOMPARE(RateOf(*pty), rateBefore);
+}
+
+void ComPortOnPty::lockFileWhileHeld_data() {
+  QTest::addColumn<QByteArray>("before");
+  QTest::addColumn<QString>("release");
+  const QByteArray gone = QByteArray::number(EndedProcess());
+  QTest::newRow("no lock file, closed") << QByteArray() << "close";
+  QTest::newRow("no lock file, destroyed") << QByteArray() << "destroy";
+  QTest::newRow("no lock file, device found gone") << QByteArray() << "lose";
+  QTest::newRow("stale lock file") << gone.rightJustified(10, ' ') + '\n' << "close";
+  QTest::newRow("stale lock file of Qt's") << gone + "\nqtprogram\nhost\n"
+                                           << "close";
+}
+
+// While the port holds the device, its lock file names this process, as the other programs on
+// serial ports read it; a lock left by a process that is gone is taken over; letting the device
+// go removes it.
+void ComPortOnPty::lockFileWhileHeld() {
+  QFETCH(QByteArray, before);
+  QFETCH(QString, release);
+  const auto pty = OpenPseudoTerminal();
+  auto port = PortOn(*pty);
+  TestLockFile lockFile(*pty);
+  if (!before.isNull()) QVERIFY(lockFile.Put(before));
+
+  port->Open();
+  const QList<QByteArray> lines = lockFile.Contents().split('\n');
+  QCOMPARE(lines.size(), 4);  // three lines, each ended
+  QCOMPARE(lines[0], QByteArray::number(getpid()).rightJustified(10, ' '));
+  QCOMPARE(lines[1], QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit());
+  QCOMPARE(lines[2], QSysInfo::machineHostName().toLocal8Bit());
+
+  if (release == u"close") {
+    port->Close();
+  } else if (release == u"destroy") {
+    port.reset();
+  } else {
+    pty->HangUp();
+    QTRY_VERIFY(!port->Connected());
+  }
+  QVERIFY(!lockFile.Exists());
 }
 
 void ComPortOnPty::openWhenOpenDoesNothing() {
