@@ -1,13 +1,5 @@
 #include "Unit1.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QMouseEvent>
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "Application.h"
 #include "ColorButton.h"
 #include "ComLed.h"
@@ -19,6 +11,14 @@
 #include "StaticText.h"
 #include "Unit3.h"
 #include "ui_Unit1.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 std::array<std::uint8_t, 8> OutputSlots{};
 std::string FrameText;

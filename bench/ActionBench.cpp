@@ -1,6 +1,11 @@
 // Action to frame: synthetic presses and releases on "Oświetlenie 1" and "Góra", in this
 // process, timed from handing the event over to the eight bytes being readable at the far end.
 // "Lewo" and "Prawo" are left out: their press waits 30 ms by design.
+#include "InProcessPanel.h"
+#include "Report.h"
+#include "Stats.h"
+#include "Unit1.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -10,11 +15,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <vector>
-
-#include "InProcessPanel.h"
-#include "Report.h"
-#include "Stats.h"
-#include "Unit1.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

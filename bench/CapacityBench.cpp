@@ -1,5 +1,11 @@
 // Frame capacity: SendFrame as fast as it goes against a far end that reads everything, beside
 // a bare loop of an 8-byte write and tcdrain on the same pseudo-terminal, runs interleaved.
+#include "InProcessPanel.h"
+#include "RawLine.h"
+#include "Report.h"
+#include "Stats.h"
+#include "Unit1.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,12 +17,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "InProcessPanel.h"
-#include "RawLine.h"
-#include "Report.h"
-#include "Stats.h"
-#include "Unit1.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -1,13 +1,13 @@
 #include "InProcessPanel.h"
 
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit3.h"
+
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <stdexcept>
-
-#include "Application.h"
-#include "Unit1.h"
-#include "Unit3.h"
 
 InProcessPanel::InProcessPanel(int& argc, char** argv) {
   MapPort(QStringLiteral("COM1"), m_pty.DevicePath());

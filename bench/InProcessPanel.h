@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "PtyPair.h"
+
+#include <memory>
 
 class QWidget;
 class TApplication;

@@ -1,6 +1,8 @@
 // The start-up reference: the least a Qt Widgets program with a window of controls does that
 // matches the panel's start. It opens the port and sends the all-off frame with bare termios,
 // then makes a window of a few push buttons with captions and shows it.
+#include "RawLine.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QWidget>
@@ -9,8 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
-#include "RawLine.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -1,9 +1,9 @@
 #include "PortReopener.h"
 
-#include <QString>
-
 #include "ComPort.h"
 #include "EComPort.h"
+
+#include <QString>
 
 PortReopener::PortReopener(const std::string& device)
     : m_thread([this, device](std::stop_token stop) { Run(device, stop); }) {}

@@ -3,10 +3,15 @@
 // from starting xdotool; its own delay, from its start to the server handing its button release
 // to a window, is measured on a window of the benchmark's own in the same runs.
 // Qt's headers before Xlib's, whose macros (None, Bool, ...) they cannot take.
+#include "ChildProcess.h"
+#include "PortReopener.h"
 #include "PtyPair.h"
+#include "Report.h"
+#include "StartWatch.h"
+#include "Stats.h"
+#include "XvfbServer.h"
 
 #include <X11/Xlib.h>
-
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,13 +22,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "ChildProcess.h"
-#include "PortReopener.h"
-#include "Report.h"
-#include "StartWatch.h"
-#include "Stats.h"
-#include "XvfbServer.h"
 
 namespace {
 using Clock = StartWatch::Clock;

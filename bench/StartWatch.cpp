@@ -1,13 +1,13 @@
 #include "StartWatch.h"
 
+#include "ChildProcess.h"
+#include "CloseRequest.h"
+
 #include <poll.h>
 #include <unistd.h>
 
 #include <optional>
 #include <stdexcept>
-
-#include "ChildProcess.h"
-#include "CloseRequest.h"
 
 StartWatch::StartWatch(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
   if (!m_display) throw std::runtime_error("cannot connect to the X server " + display);

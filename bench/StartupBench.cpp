@@ -3,13 +3,6 @@
 // program that sends the same frame with bare termios and then shows a window of a few push
 // buttons. Both run in the two conditions a desktop has: with a session bus (one of the
 // benchmark's own) and with none.
-#include <chrono>
-#include <cstdio>
-#include <memory>
-#include <stdexcept>
-#include <string>
-#include <vector>
-
 #include "ChildProcess.h"
 #include "PtyPair.h"
 #include "Report.h"
@@ -17,6 +10,13 @@
 #include "StartWatch.h"
 #include "Stats.h"
 #include "XvfbServer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 struct StartRun {

@@ -1,6 +1,11 @@
 // Waiting cost: the CPU that the running panel uses with its port open, first idle, then while the
 // far end sends a byte every millisecond that nobody reads. Counted from /proc/PID/stat (utime and
 // stime, in clock ticks) and, finer, from the scheduler's run time of every thread.
+#include "ChildProcess.h"
+#include "PtyPair.h"
+#include "Report.h"
+#include "Stats.h"
+
 #include <dirent.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,11 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "ChildProcess.h"
-#include "PtyPair.h"
-#include "Report.h"
-#include "Stats.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -111,7 +111,7 @@ const QImage& TComLed::Picture(TLedKind, TLedState state) {
 }
 
 void TComLed::paintEvent(QPaintEvent*) {
-  // Spare room halved and rounded down, as the lamp has always been placed.
+  // The spare room halved and rounded down, on both axes.
   const QPoint origin((width() - PictureSize) / 2, (height() - PictureSize) / 2);
   QPainter painter(this);
   painter.drawImage(origin, Picture(m_kind, m_state));

@@ -157,8 +157,8 @@ void TComSetupFrm::ShowPortSettings(const QStringList& ports) {
 }
 
 void TComSetupFrm::Apply() {
-  // A closed port used to keep only the chosen name, so a panel whose adapter is not on the
-  // stored port could never send; it is opened with the new settings instead.
+  // A closed port is opened with the chosen settings, so that a panel whose adapter is not on
+  // the stored port can reach it from here.
   const bool wasOpen = m_port.Connected();
   AsOneChange(m_port, [this] {
     // A port that is not listed shows no choice and keeps its name.

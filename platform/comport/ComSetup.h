@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SerialPorts.h"
+
 #include <QDialog>
 
 #include <memory>
-
-#include "SerialPorts.h"
 
 class QKeyEvent;
 class QShowEvent;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-// The component's error codes; the numbers are those its messages have always carried.
+// The component's error codes, the numbers its messages carry.
 inline constexpr int CError_OpenFailed = 1;
 inline constexpr int CError_WriteFailed = 2;
 inline constexpr int CError_PurgeFailed = 5;

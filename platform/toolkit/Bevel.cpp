@@ -1,9 +1,9 @@
 #include "Bevel.h"
 
+#include "Color.h"
+
 #include <QPainter>
 #include <QString>
-
-#include "Color.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ struct SystemColor {
 // 3D light = Midlight, shadow = Dark, 3D dark shadow = Shadow. Window frame and window text are the
 // text on a window, WindowText; the window (the background of edit fields) is Base; caption colours
 // take the selection colours, tooltip colours the tooltip roles.
-constexpr std::array<SystemColor, 31> kSystemColors{{
+constexpr std::array<SystemColor, 31> SystemColors{{
     {QPalette::Midlight},                        // 0  scroll bar
     {QPalette::Dark},                            // 1  desktop
     {QPalette::Highlight},                       // 2  active caption
@@ -59,8 +59,8 @@ QColor ColorToRGB(TColor c, QPalette::ColorGroup group) {
   // own lookup takes it. Numbers the window system does not know come out black, as there.
   if (c & 0x80000000u) {
     const unsigned number = c & 0xFFu;
-    if (number >= kSystemColors.size()) return QColor(Qt::black);
-    const SystemColor& system = kSystemColors[number];
+    if (number >= SystemColors.size()) return QColor(Qt::black);
+    const SystemColor& system = SystemColors[number];
     if (system.role == QPalette::NoRole) return QColor(Qt::black);
     return QGuiApplication::palette().color(system.group.value_or(group), system.role);
   }

@@ -1,8 +1,9 @@
 #include "JpegImage.h"
 
-#include <cstring>
 #include <csetjmp>
-
+#include <cstdio>
+#include <cstring>
+// After <cstdio>: jpeglib.h uses FILE and size_t without declaring them.
 #include <jpeglib.h>
 
 namespace {

@@ -1,8 +1,8 @@
 #include "SpeedButton.h"
 
-#include <QPainter>
-
 #include "Bevel.h"
+
+#include <QPainter>
 
 namespace {
 constexpr int CaptionFlags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;

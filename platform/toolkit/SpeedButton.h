@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QAbstractButton>
-
 #include "Color.h"
+
+#include <QAbstractButton>
 
 // The speed button: a plain raised push button with a caption and no glyph, in the classic bevel
 // of the panel's other buttons. It never takes the keyboard focus, so it is worked with the mouse

@@ -2,18 +2,6 @@
 // implicit grab of a pressed button then work as for a real user.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include <QImage>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSignalSpy>
-#include <QTest>
-#include <QWindow>
-
-#include <chrono>
-#include <map>
-#include <memory>
-#include <thread>
-
 #include "ColorButton.h"
 #include "ComLed.h"
 #include "ComPort.h"
@@ -26,6 +14,18 @@
 #include "TestMain.h"
 #include "Unit1.h"
 #include "Unit3.h"
+
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

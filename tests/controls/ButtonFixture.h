@@ -23,7 +23,7 @@ struct ButtonWindow {
   QPushButton* plain = new QPushButton(QStringLiteral("Plain"), &window);
   QLineEdit* edit = new QLineEdit(&window);
 
-  static constexpr QPoint kEmpty{390, 190};
+  static constexpr QPoint Empty{390, 190};
 
   explicit ButtonWindow(QSize buttonSize) {
     window.setGeometry(0, 0, 400, 200);
@@ -40,7 +40,7 @@ struct ButtonWindow {
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) return false;
     edit->setFocus();
-    MoveTo(kEmpty);
+    MoveTo(Empty);
     return true;
   }
 

@@ -22,7 +22,7 @@ struct NamedColor {
   TColor color;
   QColor rgb;
 };
-const NamedColor kColors[] = {
+const NamedColor Colors[] = {
     {"yellow", clYellow, QColor(255, 255, 0)},
     {"lime", clLime, QColor(0, 255, 0)},
     {"skyblue", clSkyBlue, QColor(0xA6, 0xCA, 0xF0)},
@@ -31,15 +31,15 @@ const NamedColor kColors[] = {
 };
 
 const NamedColor& ColorNamed(const QString& name) {
-  for (const NamedColor& c : kColors) {
+  for (const NamedColor& c : Colors) {
     if (name == QLatin1String(c.name)) return c;
   }
   qFatal("no colour %s in the test table", qPrintable(name));
 }
 
 // A point on the button's face, clear of the focus rectangle and of the pressed shift.
-constexpr QPoint kFacePoint{6, 6};
-constexpr QPoint kInside{20, 12};
+constexpr QPoint FacePoint{6, 6};
+constexpr QPoint Inside{20, 12};
 
 }  // namespace
 
@@ -183,15 +183,15 @@ void ColorButtonTest::hover() {
   QFETCH(QStringList, steps);
   const auto w = MakeShownWindow();
   QVERIFY(w);
-  const QPoint inside = w->InWindow(kInside);
+  const QPoint inside = w->InWindow(Inside);
   const QPoint plain = w->plain->geometry().center();
-  QPoint at = ButtonWindow::kEmpty;
+  QPoint at = ButtonWindow::Empty;
   for (const QString& step : steps) {
     const QString arg = step.section(u'=', 1);
     if (step == "enter" || step == "drag-in") {
       w->MoveTo(at = inside);
     } else if (step == "leave" || step == "drag-out") {
-      w->MoveTo(at = ButtonWindow::kEmpty);
+      w->MoveTo(at = ButtonWindow::Empty);
     } else if (step == "leave-only") {
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(w->button, &leave);
@@ -212,7 +212,7 @@ void ColorButtonTest::hover() {
       const NamedColor& want = ColorNamed(arg);
       QVERIFY2(w->button->BackColor() == want.color,
                qPrintable(QStringLiteral("BackColor at %1").arg(step)));
-      QVERIFY2(PixelAt(Render(w->button), kFacePoint) == want.rgb,
+      QVERIFY2(PixelAt(Render(w->button), FacePoint) == want.rgb,
                qPrintable(QStringLiteral("face at %1").arg(step)));
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
@@ -336,7 +336,7 @@ void ColorButtonTest::clicks() {
   QVERIFY(w);
   QSignalSpy buttonSpy(w->button, &QPushButton::clicked);
   QSignalSpy otherSpy(w->other, &QPushButton::clicked);
-  const QPoint inside = w->InWindow(kInside);
+  const QPoint inside = w->InWindow(Inside);
   const auto named = [&](const QString& name) -> QWidget* {
     if (name == "button") return w->button;
     if (name == "other") return w->other;
@@ -361,8 +361,8 @@ void ColorButtonTest::clicks() {
       QTest::mouseClick(w->Handle(), Qt::LeftButton, {}, inside);
     } else if (step == "click-out") {
       w->Press(Qt::LeftButton, inside);
-      w->MoveTo(ButtonWindow::kEmpty);
-      w->Release(Qt::LeftButton, ButtonWindow::kEmpty);
+      w->MoveTo(ButtonWindow::Empty);
+      w->Release(Qt::LeftButton, ButtonWindow::Empty);
     } else if (step == "dclick") {
       QTest::mouseDClick(w->Handle(), Qt::LeftButton, {}, inside);
     } else if (step == "right" || step == "middle") {
@@ -412,14 +412,14 @@ void ColorButtonTest::mouseDownAndUp() {
   QSignalSpy downs(w->button, &TColorButton::MouseDown);
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
   QSignalSpy clicks(w->button, &QPushButton::clicked);
-  const QPoint inside = w->InWindow(kInside);
+  const QPoint inside = w->InWindow(Inside);
   const EventCounter windowPresses(&w->window, QEvent::MouseButtonPress);
 
   w->Press(mouseButton, inside, modifiers);
   QCOMPARE(downs.count(), 1);
   QCOMPARE(downs[0][0].value<Qt::MouseButton>(), mouseButton);
   QCOMPARE(downs[0][1].value<Qt::KeyboardModifiers>(), modifiers);
-  QCOMPARE(downs[0][2].toPoint(), kInside);
+  QCOMPARE(downs[0][2].toPoint(), Inside);
   QCOMPARE(ups.count(), 0);
   QCOMPARE(w->button->isDown(), pressesAndClicks);
   QCOMPARE(w->button->hasFocus(), pressesAndClicks);
@@ -430,7 +430,7 @@ void ColorButtonTest::mouseDownAndUp() {
   QCOMPARE(ups.count(), 1);
   QCOMPARE(ups[0][0].value<Qt::MouseButton>(), mouseButton);
   QCOMPARE(ups[0][1].value<Qt::KeyboardModifiers>(), modifiers);
-  QCOMPARE(ups[0][2].toPoint(), kInside);
+  QCOMPARE(ups[0][2].toPoint(), Inside);
   QCOMPARE(downs.count(), 1);
   QCOMPARE(clicks.count(), pressesAndClicks ? 1 : 0);
   QVERIFY(!w->button->isDown());
@@ -442,7 +442,7 @@ void ColorButtonTest::doubleClickGivesOneClick() {
   QSignalSpy downs(w->button, &TColorButton::MouseDown);
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
   QSignalSpy clicks(w->button, &QPushButton::clicked);
-  QTest::mouseDClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(kInside));
+  QTest::mouseDClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(Inside));
   QCOMPARE(downs.count(), 2);
   QCOMPARE(ups.count(), 2);
   QCOMPARE(clicks.count(), 1);
@@ -457,13 +457,13 @@ void ColorButtonTest::releaseOutsideComesBackWithoutClick() {
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
   QSignalSpy clicks(w->button, &QPushButton::clicked);
   for (const Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton}) {
-    w->Press(mouseButton, w->InWindow(kInside));
-    w->MoveTo(ButtonWindow::kEmpty);
+    w->Press(mouseButton, w->InWindow(Inside));
+    w->MoveTo(ButtonWindow::Empty);
     QCOMPARE(w->button->isDown(), false);
-    w->Release(mouseButton, ButtonWindow::kEmpty);
+    w->Release(mouseButton, ButtonWindow::Empty);
   }
   QCOMPARE(ups.count(), 2);
-  QCOMPARE(ups[0][2].toPoint(), w->button->mapFrom(&w->window, ButtonWindow::kEmpty));
+  QCOMPARE(ups[0][2].toPoint(), w->button->mapFrom(&w->window, ButtonWindow::Empty));
   QCOMPARE(clicks.count(), 0);
 }
 
@@ -472,7 +472,7 @@ void ColorButtonTest::clickHandlerMayDeleteTheButton() {
   QVERIFY(w);
   const QPointer<TColorButton> button(w->button);
   connect(button, &QPushButton::clicked, button, [&] { delete button.data(); });
-  QTest::mouseClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(kInside));
+  QTest::mouseClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(Inside));
   QVERIFY(button.isNull());
 }
 
@@ -493,7 +493,7 @@ void ColorButtonTest::handlersComeBeforeThePaint() {
   });
 
   const int before = paints.Count();
-  w->Press(Qt::LeftButton, w->InWindow(kInside));
+  w->Press(Qt::LeftButton, w->InWindow(Inside));
   QCOMPARE(paintsAtDown, before);
   QVERIFY(w->button->updatesEnabled());
   Settle();
@@ -501,7 +501,7 @@ void ColorButtonTest::handlersComeBeforeThePaint() {
   QVERIFY(w->button->isDown());
 
   const int pressed = paints.Count();
-  w->Release(Qt::LeftButton, w->InWindow(kInside));
+  w->Release(Qt::LeftButton, w->InWindow(Inside));
   QCOMPARE(paintsAtClick, pressed);
   QVERIFY(paintingAtClick);
   Settle();

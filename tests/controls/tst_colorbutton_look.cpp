@@ -30,8 +30,8 @@ int Right(QRect r) { return r.left() + r.width(); }
 int Bottom(QRect r) { return r.top() + r.height(); }
 
 // A literal face colour with three different bytes, so that a swapped byte order shows.
-constexpr TColor kFace = 0x204060;
-const QColor kFaceRgb(0x60, 0x40, 0x20);
+constexpr TColor Face = 0x204060;
+const QColor FaceRgb(0x60, 0x40, 0x20);
 
 void Establish(ButtonWindow& w, State state) {
   switch (state) {
@@ -219,7 +219,7 @@ void ColorButtonLookTest::look() {
 
   const auto w = MakeShownWindow(size);
   QVERIFY(w);
-  w->button->SetBackColor(kFace);
+  w->button->SetBackColor(Face);
   Establish(*w, state);
   const QImage image = Render(w->button);
   QCOMPARE(image.size(), size);
@@ -244,7 +244,7 @@ void ColorButtonLookTest::look() {
     for (int x = face.left(); x < Right(face); ++x) {
       const bool dot =
           focusRect && OnEdge(ring, {x, y}) && (x - ring.left() + y - ring.top()) % 2 == 0;
-      const QColor want = dot ? Inverted(kFaceRgb) : kFaceRgb;
+      const QColor want = dot ? Inverted(FaceRgb) : FaceRgb;
       QVERIFY2(PixelAt(image, {x, y}) == want,
                qPrintable(QStringLiteral("face at %1,%2: %3, want %4")
                               .arg(x)
@@ -253,14 +253,14 @@ void ColorButtonLookTest::look() {
     }
   }
   // Nothing of the face outside its rectangle, on the left and top.
-  QVERIFY(PixelAt(image, {face.left() - 1, face.top() + face.height() / 2}) != kFaceRgb);
-  QVERIFY(PixelAt(image, {face.left() + face.width() / 2, face.top() - 1}) != kFaceRgb);
+  QVERIFY(PixelAt(image, {face.left() - 1, face.top() + face.height() / 2}) != FaceRgb);
+  QVERIFY(PixelAt(image, {face.left() + face.width() / 2, face.top() - 1}) != FaceRgb);
 }
 
 void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder_data() {
   QTest::addColumn<TColor>("back");
   QTest::addColumn<QColor>("backRgb");
-  QTest::newRow("dark literal face") << kFace << kFaceRgb;
+  QTest::newRow("dark literal face") << Face << FaceRgb;
   QTest::newRow("yellow face") << clYellow << QColor(255, 255, 0);
   QTest::newRow("system face colour") << clBtnFace << Button;
 }
@@ -294,7 +294,7 @@ void ColorButtonLookTest::pressedMovesCaptionButNotFocusRectangle() {
   QVERIFY(w);
   w->button->setFont(CaptionFont());
   w->button->setText(QStringLiteral("Oświetlenie"));
-  w->button->SetBackColor(kFace);
+  w->button->SetBackColor(Face);
   w->button->SetForeColor(clYellow);
   w->button->setFocus();
   Settle();
@@ -397,9 +397,9 @@ void ColorButtonLookTest::disabledCaptionPlace() {
     QVERIFY(w);
     w->button->setFont(CaptionFont());
     w->button->setText(caption);
-    w->button->SetBackColor(kFace);
+    w->button->SetBackColor(Face);
     Establish(*w, disabled ? disabledState : enabledState);
-    boxes[disabled] = OtherThan(Render(w->button), face, kFaceRgb);
+    boxes[disabled] = OtherThan(Render(w->button), face, FaceRgb);
   }
   QVERIFY(!boxes[0].isEmpty());
   QCOMPARE(boxes[1].topLeft(), boxes[0].topLeft() - QPoint(shift, shift));

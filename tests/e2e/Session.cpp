@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <unistd.h>
+
 #include <cerrno>
 
 namespace {
@@ -38,7 +39,7 @@ bool RunXdotool(const QString& display, const QStringList& arguments) {
   xdo.setProcessChannelMode(QProcess::ForwardedChannels);
   DieWithParent(xdo);
   xdo.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
-  return xdo.waitForFinished(static_cast<int>(Session::kPatience.count())) &&
+  return xdo.waitForFinished(static_cast<int>(Session::Patience.count())) &&
          xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
 
@@ -179,6 +180,6 @@ Clock::time_point Session::StartXdo(const QStringList& arguments) {
 }
 
 bool Session::FinishXdo() {
-  return m_xdo.waitForFinished(static_cast<int>(kPatience.count())) &&
+  return m_xdo.waitForFinished(static_cast<int>(Patience.count())) &&
          m_xdo.exitStatus() == QProcess::NormalExit && m_xdo.exitCode() == 0;
 }

@@ -29,7 +29,7 @@ struct LineByte {
 class Session {
 public:
   enum class Port { PseudoTerminal, Missing };
-  static constexpr std::chrono::milliseconds kPatience{15000};
+  static constexpr std::chrono::milliseconds Patience{15000};
 
   Session(const QString& display, const QString& program, const QStringList& arguments, Port port);
   ~Session();
@@ -43,13 +43,13 @@ public:
 
   // Reads the line and the display until the condition holds (true) or the time is up (false).
   bool WaitUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = kPatience);
+                 std::chrono::milliseconds timeout = Patience);
   // Reads the line and the display for the given time.
   void Watch(std::chrono::milliseconds time);
   // Takes what the line and the display hold now, without waiting.
   void Pump() { PumpOnce(std::chrono::milliseconds(0)); }
   // Waits for the program to end; reads what it left on the line.
-  bool WaitForExit(std::chrono::milliseconds timeout = kPatience);
+  bool WaitForExit(std::chrono::milliseconds timeout = Patience);
 
   const std::vector<LineByte>& Line() const { return m_line; }
   // The line in frames of eight bytes, each as "00 00 00 00 00 00 00 FF"; an incomplete rest last.

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -18,24 +19,24 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString kOff = QStringLiteral("00 00 00 00 00 00 00 00");
-const QString kLight1 = QStringLiteral("00 00 00 00 00 00 00 FF");
-const QString kLight2 = QStringLiteral("00 00 00 00 00 00 FF 00");
-const QString kLights = QStringLiteral("00 00 00 00 00 00 FF FF");
-const QString kUp = QStringLiteral("00 00 00 00 00 FF 00 00");
-const QString kDown = QStringLiteral("00 00 00 00 FF 00 00 00");
-const QString kLeft = QStringLiteral("00 00 FF 00 00 00 00 00");
-const QString kRight = QStringLiteral("FF 00 00 00 00 00 00 00");
-const QString kLightsUp = QStringLiteral("00 00 00 00 00 FF FF FF");
+const QString Off = QStringLiteral("00 00 00 00 00 00 00 00");
+const QString Light1 = QStringLiteral("00 00 00 00 00 00 00 FF");
+const QString Light2 = QStringLiteral("00 00 00 00 00 00 FF 00");
+const QString Lights = QStringLiteral("00 00 00 00 00 00 FF FF");
+const QString Up = QStringLiteral("00 00 00 00 00 FF 00 00");
+const QString Down = QStringLiteral("00 00 00 00 FF 00 00 00");
+const QString Left = QStringLiteral("00 00 FF 00 00 00 00 00");
+const QString Right = QStringLiteral("FF 00 00 00 00 00 00 00");
+const QString LightsUp = QStringLiteral("00 00 00 00 00 FF FF FF");
 
-const QRgb kTeal = qRgb(0, 128, 128);
-const QRgb kYellow = qRgb(255, 255, 0);
-const QRgb kLime = qRgb(0, 255, 0);
-const QRgb kGreen = qRgb(0, 128, 0);
+const QRgb Teal = qRgb(0, 128, 128);
+const QRgb Yellow = qRgb(255, 255, 0);
+const QRgb Lime = qRgb(0, 255, 0);
+const QRgb Green = qRgb(0, 128, 0);
 
 // A point of the screen away from every window of the program, where the pointer rests so that no
 // button shows its hover face.
-const QPoint kParking(1010, 750);
+const QPoint Parking(1010, 750);
 
 // A point of a colour button's face that neither the caption, the focus rectangle nor the frame
 // covers: the middle column, just above the frame's lower edge.
@@ -55,7 +56,7 @@ bool CaptionIsGreen(const QImage& shot, const QRect& button) {
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
       if (NearBlack(shot.pixel(x, y))) return false;
-      if (shot.pixel(x, y) == kGreen) ++solid;
+      if (shot.pixel(x, y) == Green) ++solid;
     }
   }
   return solid >= 3;
@@ -99,7 +100,7 @@ struct Panel {
 };
 
 // Longer than the toolkit's double-click interval (400 ms).
-constexpr std::chrono::milliseconds kDoubleClickGap{500};
+constexpr std::chrono::milliseconds DoubleClickGap{500};
 
 QStringList MoveTo(const QPoint& point) {
   return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
@@ -174,7 +175,7 @@ void TestEndToEnd::StartPanel(Panel& panel) {
                                             QStringList{}, Session::Port::PseudoTerminal);
   Session& session = *panel.session;
   QVERIFY2(session.Started(), "the program did not start");
-  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY(session.Xdo(MoveTo(Parking)));
   QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
            "no window \"Form1\" came up");
   panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
@@ -191,8 +192,8 @@ void TestEndToEnd::RunSteps(Panel& panel, const QStringList& steps) {
     if (words[0] == u"click" || words[0] == u"dblclick" || words[0] == u"press") {
       const QPoint at = panel.At(words[1]);
       const auto since = Clock::now() - panel.lastPress;
-      if (at == panel.lastPressAt && since < kDoubleClickGap)
-        panel.session->Watch(std::chrono::ceil<std::chrono::milliseconds>(kDoubleClickGap - since));
+      if (at == panel.lastPressAt && since < DoubleClickGap)
+        panel.session->Watch(std::chrono::ceil<std::chrono::milliseconds>(DoubleClickGap - since));
       panel.lastPressAt = at;
       panel.lastPress = Clock::now();
     }
@@ -208,7 +209,7 @@ void TestEndToEnd::RunSteps(Panel& panel, const QStringList& steps) {
     } else if (words[0] == u"release") {
       arguments = {QStringLiteral("mouseup"), words[1]};
     } else if (words[0] == u"away") {
-      arguments = MoveTo(kParking);
+      arguments = MoveTo(Parking);
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
@@ -297,7 +298,7 @@ void TestEndToEnd::startupFrameBeforeWindow() {
   // The line is read before the display in every round, so a frame written before the map is
   // always counted by the round that saw the map.
   QCOMPARE(shown.lineBytes, std::size_t{8});
-  QCOMPARE(panel.session->Frames(), QStringList{kOff});
+  QCOMPARE(panel.session->Frames(), QStringList{Off});
   // The window sits where it was designed, with the designed client area (no window manager here,
   // so the outer corner is the client area's corner).
   QCOMPARE(panel.geometry, QRect(279, 133, 219, 313));
@@ -315,15 +316,14 @@ void TestEndToEnd::look() {
       panel, QStringLiteral("start"),
       [&](const QImage& shot) {
         for (const QString& b : lighting)
-          if (shot.pixel(FacePoint(ControlRect(b))) != kYellow ||
+          if (shot.pixel(FacePoint(ControlRect(b))) != Yellow ||
               !CaptionIsDark(shot, ControlRect(b)))
             return false;
         for (const QString& b : directions)
-          if (shot.pixel(FacePoint(ControlRect(b))) != kLime ||
-              !CaptionIsDark(shot, ControlRect(b)))
+          if (shot.pixel(FacePoint(ControlRect(b))) != Lime || !CaptionIsDark(shot, ControlRect(b)))
             return false;
-        return shot.pixel(4, 20) == kTeal && shot.pixel(214, 100) == kTeal &&
-               shot.pixel(4, 300) == kTeal;
+        return shot.pixel(4, 20) == Teal && shot.pixel(214, 100) == Teal &&
+               shot.pixel(4, 300) == Teal;
       },
       &start);
   QVERIFY2(offLook, qPrintable(QStringLiteral("at start: teal ") + Hex(start.pixel(4, 20)) +
@@ -337,7 +337,7 @@ void TestEndToEnd::look() {
   if (QTest::currentTestFailed()) return;
   const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
   QVERIFY(WaitForLook(panel, QStringLiteral("lit-hovered"), [&](const QImage& shot) {
-    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) != kYellow;
+    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) != Yellow;
   }));
   // Pointer gone: the yellow face again, the caption still green, its lamp changed; channel 2 as it
   // was.
@@ -346,12 +346,12 @@ void TestEndToEnd::look() {
   const QRect lamp1 = ControlRect(QStringLiteral("ComLed1"));
   const QRect kkl2 = ControlRect(QStringLiteral("KKl2"));
   QVERIFY(WaitForLook(panel, QStringLiteral("lit"), [&](const QImage& shot) {
-    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) == kYellow &&
+    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) == Yellow &&
            shot.copy(lamp1) != start.copy(lamp1) && CaptionIsDark(shot, kkl2) &&
            shot.copy(ControlRect(QStringLiteral("ComLed2"))) ==
                start.copy(ControlRect(QStringLiteral("ComLed2")));
   }));
-  QCOMPARE(panel.session->FramesOnceThere(2), (QStringList{kOff, kLight1}));
+  QCOMPARE(panel.session->FramesOnceThere(2), (QStringList{Off, Light1}));
 }
 
 void TestEndToEnd::gestures_data() {
@@ -359,29 +359,28 @@ void TestEndToEnd::gestures_data() {
   QTest::addColumn<QStringList>("frames");  // after the start-up frame, before the closing "Wyłącz"
 
   QTest::newRow("Oświetlenie 1 clicked twice")
-      << QStringList{"click KKl1", "click KKl1"} << QStringList{kLight1, kOff};
-  QTest::newRow("Oświetlenie 2 clicked") << QStringList{"click KKl2"} << QStringList{kLight2};
+      << QStringList{"click KKl1", "click KKl1"} << QStringList{Light1, Off};
+  QTest::newRow("Oświetlenie 2 clicked") << QStringList{"click KKl2"} << QStringList{Light2};
   QTest::newRow("both lighting channels")
-      << QStringList{"click KKl1", "click KKl2"} << QStringList{kLight1, kLights};
+      << QStringList{"click KKl1", "click KKl2"} << QStringList{Light1, Lights};
   QTest::newRow("Góra pressed and released")
-      << QStringList{"press KKl3 1", "release 1"} << QStringList{kUp, kOff};
+      << QStringList{"press KKl3 1", "release 1"} << QStringList{Up, Off};
   QTest::newRow("Dół with the right button")
-      << QStringList{"press KKl4 3", "release 3"} << QStringList{kDown, kOff};
+      << QStringList{"press KKl4 3", "release 3"} << QStringList{Down, Off};
   QTest::newRow("Prawo with the middle button")
-      << QStringList{"press KKl8 2", "release 2"} << QStringList{kRight, kOff};
+      << QStringList{"press KKl8 2", "release 2"} << QStringList{Right, Off};
   QTest::newRow("Lewo dragged off before the release")
-      << QStringList{"press KKl6 1", "away", "release 1"} << QStringList{kLeft, kOff};
+      << QStringList{"press KKl6 1", "away", "release 1"} << QStringList{Left, Off};
   QTest::newRow("Góra double-clicked")
-      << QStringList{"dblclick KKl3"} << QStringList{kUp, kOff, kUp, kOff};
+      << QStringList{"dblclick KKl3"} << QStringList{Up, Off, Up, Off};
   QTest::newRow("Oświetlenie 1 double-clicked")
-      << QStringList{"dblclick KKl1"} << QStringList{kLight1};
+      << QStringList{"dblclick KKl1"} << QStringList{Light1};
   QTest::newRow("Góra held with both lights on")
       << QStringList{"click KKl1", "click KKl2", "press KKl3 1", "release 1"}
-      << QStringList{kLight1, kLights, kLightsUp, kLights};
-  QTest::newRow("Wyłącz with everything off") << QStringList{"click KlWyl"} << QStringList{kOff};
+      << QStringList{Light1, Lights, LightsUp, Lights};
+  QTest::newRow("Wyłącz with everything off") << QStringList{"click KlWyl"} << QStringList{Off};
   QTest::newRow("Wyłącz with both lights on")
-      << QStringList{"click KKl1", "click KKl2", "click KlWyl"}
-      << QStringList{kLight1, kLights, kOff};
+      << QStringList{"click KKl1", "click KKl2", "click KlWyl"} << QStringList{Light1, Lights, Off};
 }
 
 // Each gesture, then "Wyłącz" as a marker: the line must carry exactly the gesture's frames and the
@@ -394,7 +393,7 @@ void TestEndToEnd::gestures() {
   if (QTest::currentTestFailed()) return;
   RunSteps(panel, steps + QStringList{QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
-  const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
+  const QStringList expected = QStringList{Off} + frames + QStringList{Off};
   Session& session = *panel.session;
   QCOMPARE(session.FramesOnceThere(expected.size()), expected);
 }
@@ -404,10 +403,10 @@ void TestEndToEnd::hold_data() {
   QTest::addColumn<QString>("frame");
   QTest::addColumn<int>("pauseMs");  // the least time from the press to its frame
 
-  QTest::newRow("Góra") << QStringLiteral("KKl3") << kUp << 0;
-  QTest::newRow("Dół") << QStringLiteral("KKl4") << kDown << 0;
-  QTest::newRow("Lewo") << QStringLiteral("KKl6") << kLeft << 30;
-  QTest::newRow("Prawo") << QStringLiteral("KKl8") << kRight << 30;
+  QTest::newRow("Góra") << QStringLiteral("KKl3") << Up << 0;
+  QTest::newRow("Dół") << QStringLiteral("KKl4") << Down << 0;
+  QTest::newRow("Lewo") << QStringLiteral("KKl6") << Left << 30;
+  QTest::newRow("Prawo") << QStringLiteral("KKl8") << Right << 30;
 }
 
 // A direction is on from the press to the release and sends nothing while held; "Lewo" and "Prawo"
@@ -432,7 +431,7 @@ void TestEndToEnd::hold() {
   qInfo("press to frame at most %.1f ms",
         std::chrono::duration<double, std::milli>(pressDelay).count());
   QVERIFY2(pressDelay >= std::chrono::milliseconds(pauseMs), "the press frame came too early");
-  QCOMPARE(session.Frames(), (QStringList{kOff, frame}));
+  QCOMPARE(session.Frames(), (QStringList{Off, frame}));
 
   const QRect rect = ControlRect(button);
   QVERIFY(WaitForLook(panel, QStringLiteral("held"),
@@ -447,12 +446,12 @@ void TestEndToEnd::hold() {
   QVERIFY(session.FinishXdo());
   qInfo("release to frame at most %.1f ms",
         std::chrono::duration<double, std::milli>(session.Line()[23].when - beforeRelease).count());
-  QCOMPARE(session.Frames(), (QStringList{kOff, frame, kOff}));
+  QCOMPARE(session.Frames(), (QStringList{Off, frame, Off}));
 
   RunSteps(panel, {QStringLiteral("away")});
   if (QTest::currentTestFailed()) return;
   QVERIFY(WaitForLook(panel, QStringLiteral("released"), [&](const QImage& shot) {
-    return CaptionIsDark(shot, rect) && shot.pixel(FacePoint(rect)) == kLime;
+    return CaptionIsDark(shot, rect) && shot.pixel(FacePoint(rect)) == Lime;
   }));
 }
 
@@ -460,15 +459,15 @@ void TestEndToEnd::keyboard_data() {
   QTest::addColumn<QStringList>("keys");
   QTest::addColumn<QStringList>("frames");  // after the start-up frame, before the closing "Wyłącz"
 
-  QTest::newRow("Space on the first focus") << QStringList{"space"} << QStringList{kLight1};
-  QTest::newRow("Enter on the first focus") << QStringList{"Return"} << QStringList{kLight1};
-  QTest::newRow("Tab then Space") << QStringList{"Tab", "space"} << QStringList{kLight2};
+  QTest::newRow("Space on the first focus") << QStringList{"space"} << QStringList{Light1};
+  QTest::newRow("Enter on the first focus") << QStringList{"Return"} << QStringList{Light1};
+  QTest::newRow("Tab then Space") << QStringList{"Tab", "space"} << QStringList{Light2};
   QTest::newRow("Tab, Space twice")
-      << QStringList{"Tab", "space", "space"} << QStringList{kLight2, kOff};
+      << QStringList{"Tab", "space", "space"} << QStringList{Light2, Off};
   QTest::newRow("Shift+Tab back to Oświetlenie 1")
-      << QStringList{"Tab", "shift+Tab", "space"} << QStringList{kLight1};
+      << QStringList{"Tab", "shift+Tab", "space"} << QStringList{Light1};
   QTest::newRow("six Tabs come round to Oświetlenie 1")
-      << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"} << QStringList{kLight1};
+      << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"} << QStringList{Light1};
   QTest::newRow("Space on Góra") << QStringList{"Tab", "Tab", "space"} << QStringList{};
   QTest::newRow("Enter on Prawo") << QStringList{"Tab", "Tab", "Tab", "Tab", "Tab", "Return"}
                                   << QStringList{};
@@ -487,7 +486,7 @@ void TestEndToEnd::keyboard() {
       QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys));
   RunSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
-  const QStringList expected = QStringList{kOff} + frames + QStringList{kOff};
+  const QStringList expected = QStringList{Off} + frames + QStringList{Off};
   Session& session = *panel.session;
   QCOMPARE(session.FramesOnceThere(expected.size()), expected);
 }
@@ -528,7 +527,7 @@ void TestEndToEnd::modal() {
   QVERIFY2(session.WaitUntil([&] { return !session.IsMapped(dialog); }), "the dialog stayed open");
   RunSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
-  const QStringList expected{kOff, kLight1, kOff};
+  const QStringList expected{Off, Light1, Off};
   QCOMPARE(session.FramesOnceThere(expected.size()), expected);
 }
 
@@ -550,11 +549,11 @@ void TestEndToEnd::exit() {
   StartPanel(panel);
   if (QTest::currentTestFailed()) return;
   Session& session = *panel.session;
-  QStringList expected{kOff};
+  QStringList expected{Off};
   if (lightFirst) {
     RunSteps(panel, {QStringLiteral("click KKl1")});
     if (QTest::currentTestFailed()) return;
-    expected << kLight1;
+    expected << Light1;
     QCOMPARE(session.FramesOnceThere(2), expected);
   }
   if (closeBox) {
@@ -588,7 +587,7 @@ void TestEndToEnd::missingPort() {
                                             QStringList{}, Session::Port::Missing);
   Session& session = *panel.session;
   QVERIFY(session.Started());
-  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY(session.Xdo(MoveTo(Parking)));
   QVERIFY2(
       session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
       "no error box");

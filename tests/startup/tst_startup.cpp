@@ -23,7 +23,7 @@
 #include <memory>
 
 namespace {
-const QByteArray kAllOff(8, '\0');
+const QByteArray AllOff(8, '\0');
 
 // Whether an image-format plugin (gif, ico, jpeg, ...) is loaded in this process.
 bool ImagePluginLoaded() {
@@ -151,7 +151,7 @@ void StartupTest::startUpFrameBeforeWindowShows() {
   TForm1 form;
   // Creation alone must have sent the frame: the window has not been shown yet.
   QVERIFY(!form.isVisible());
-  QCOMPARE(pty.Read(8, std::chrono::milliseconds(500)), kAllOff);
+  QCOMPARE(pty.Read(8, std::chrono::milliseconds(500)), AllOff);
   QVERIFY(form.ComPort->Connected());
   form.show();
   QCOMPARE(pty.ReadAll(), QByteArray());
@@ -159,7 +159,7 @@ void StartupTest::startUpFrameBeforeWindowShows() {
 
 void StartupTest::sendFrameSendsEveryState_data() {
   QTest::addColumn<QByteArray>("frame");
-  QTest::newRow("all off") << kAllOff;
+  QTest::newRow("all off") << AllOff;
   QTest::newRow("lighting 1") << Frame({7});
   QTest::newRow("lighting 2") << Frame({6});
   QTest::newRow("right") << Frame({0});
@@ -175,7 +175,7 @@ void StartupTest::sendFrameSendsEveryState() {
   PtyPair pty;
   MapPort("COM1", pty.DevicePath());
   TForm1 form;
-  QCOMPARE(pty.Read(8), kAllOff);
+  QCOMPARE(pty.Read(8), AllOff);
   for (int k = 0; k < 8; ++k) OutputSlots[k] = static_cast<std::uint8_t>(frame[k]);
   SendFrame();
   QCOMPARE(QByteArray::fromStdString(FrameText), frame);
@@ -234,7 +234,7 @@ void StartupTest::nothingSentAtExitAndPortFreeAtOnce() {
   PtyPair pty;
   MapPort("COM1", pty.DevicePath());
   auto form = std::make_unique<TForm1>();
-  QCOMPARE(pty.Read(8), kAllOff);
+  QCOMPARE(pty.Read(8), AllOff);
   OutputSlots[7] = OutputSlots[5] = 255;
   SendFrame();
   QCOMPARE(pty.Read(8), Frame({5, 7}));
@@ -278,7 +278,7 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds() {
   if (!Form1) {
     Form1 = app.CreateForm<TForm1>();
     Info = app.CreateForm<TInfo>();
-    QCOMPARE(pty.Read(8), kAllOff);
+    QCOMPARE(pty.Read(8), AllOff);
   }
   QCOMPARE(app.MainForm(), static_cast<QWidget*>(Form1));
   QVERIFY(Info && !Info->isVisible());

@@ -1,5 +1,9 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "SpeedButton.h"
+#include "TestMain.h"
+#include "TestPalette.h"
+
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -7,10 +11,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-#include "SpeedButton.h"
-#include "TestMain.h"
-#include "TestPalette.h"
 
 namespace {
 int PixelsOf(const QImage& image, const QColor& colour) {

@@ -1,5 +1,5 @@
-#include "StaticText.h"
 #include "DesignFonts.h"
+#include "StaticText.h"
 
 #include <QFontMetrics>
 #include <QTest>

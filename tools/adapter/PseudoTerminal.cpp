@@ -1,9 +1,9 @@
 #include "PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <stdlib.h>
 #include <termios.h>
 
 #include <cerrno>
