@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite on the ordinary build, the
-# real serial drivers in QEMU guests, the validators of the desktop entries, the metainfo and the
-# Debian package, the suite again under AddressSanitizer+UndefinedBehaviorSanitizer, the serial
-# layer under ThreadSanitizer, the JPEG decoder's fuzzer for a bounded time, and each benchmark
+# Installs what is missing, checks the layout of every C++ file, builds, and runs every test: the
+# whole suite on the ordinary build, the real serial drivers in QEMU guests, the validators of the
+# desktop entries, the metainfo and the Debian package, the suite again under
+# AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG decoder's fuzzer for a bounded time, and each benchmark
 # once, briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 scripts/install-deps test
+
+# First, since it takes a second: every tracked C++ file exactly as .clang-format lays it out.
+printf '\n=== %s ===\n' "format"
+fix="git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+  echo "check: the files above are not formatted; to format them: $fix" >&2
+  exit 1
+fi
+echo "all C++ files formatted"
+
 jobs=$(nproc)
 status=0
 
