@@ -66,7 +66,7 @@ void StartupTest::firstFrameNeedsNoImagePlugin() {
   PtyPair pty;
   MapPort("COM1", pty.DevicePath());
   TForm1 form;
-  QCOMPARE(pty.Read(8), kAllOff);
+  QCOMPARE(pty.Read(8), AllOff);
   QVERIFY(!ImagePluginLoaded());
 }
 
