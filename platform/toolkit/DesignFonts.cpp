@@ -1,5 +1,7 @@
 #include "DesignFonts.h"
 
+#include "Bevel.h"
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
@@ -9,8 +11,6 @@
 #include <climits>
 #include <cmath>
 #include <optional>
-
-#include "Bevel.h"
 
 int DesignPixelSize(qreal points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
 

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <climits>
-
 #include <memory>
 
 namespace {
