@@ -31,8 +31,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <thread>
+#include <vector>
 
 using PortChange = std::function<void(TComPort&)>;
 Q_DECLARE_METATYPE(PortChange)
