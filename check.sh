@@ -2,8 +2,8 @@
 # Installs what is missing, checks the layout of every C++ file, builds, and runs every test: the
 # whole suite on the ordinary build, the real serial drivers in QEMU guests, the validators of the
 # desktop entries, the metainfo and the Debian package, the suite again under
-# AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG decoder's fuzzer for a bounded time, and each benchmark
-# once, briefly.
+# AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG
+# decoder's fuzzer for a bounded time, and each benchmark once, briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
