@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <unistd.h>
+
 #include <cstdio>
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include <sys/prctl.h>
+
 #include <csignal>
 
 // Makes a child process die with the test program, even when the test program crashes.
