@@ -7,6 +7,7 @@
 #include "ComSetup.h"
 #include "DesignFonts.h"
 #include "Image.h"
+#include "ScreenPlacement.h"
 #include "SpeedButton.h"
 #include "StaticText.h"
 #include "Unit3.h"
@@ -253,7 +254,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_ui->Scroller->viewport()) {
     if (type == QEvent::Resize) FollowViewport();
   } else if (watched == this) {
-    if (type == QEvent::Show) FitScrollExtent();
+    if (type == QEvent::Show) {
+      FitScrollExtent();
+      KeepOnScreen(*this);  // at its designed place whenever it fits there
+    }
     if (type == QEvent::WindowDeactivate || type == QEvent::WindowBlocked)
       for (TDirection& direction : m_directions) HoldEnded(direction);
   } else {

@@ -3,11 +3,13 @@
 #include "BitBtn.h"
 #include "DesignFonts.h"
 #include "Image.h"
+#include "ScreenPlacement.h"
 #include "StaticText.h"
 #include "ui_Unit3.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShowEvent>
 
 TInfo* Info = nullptr;
 
@@ -43,4 +45,10 @@ void TInfo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void TInfo::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // At its designed place whenever it fits there, or where the user left it.
+  if (!event->spontaneous()) KeepOnScreen(*this);
 }

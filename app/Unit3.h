@@ -6,6 +6,7 @@
 
 class QKeyEvent;
 class QLabel;
+class QShowEvent;
 class TBitBtn;
 class TImage;
 class TStaticText;
@@ -32,6 +33,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   std::unique_ptr<Ui::TInfo> m_ui;

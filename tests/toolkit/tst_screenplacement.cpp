@@ -1,0 +1,96 @@
+// Where windows go on screens of several sizes: at their place when they fit there, otherwise
+// moved just enough to lie on the screen's available area, the top-left corner first.
+#include "ScreenPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+// The panel's designed frame: 227 by 340 at 279,133.
+const QRect kPanel(279, 133, 227, 340);
+
+// A window that keeps itself on the screen each time it is shown, as the program's windows do.
+class PlacedWindow : public QWidget {
+protected:
+  void showEvent(QShowEvent*) override { KeepOnScreen(*this); }
+};
+}  // namespace
+
+class TestScreenPlacement : public QObject {
+  Q_OBJECT
+
+private slots:
+  void withinArea_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("1024x768: the designed place")
+        << kPanel << QRect(0, 0, 1024, 768) << kPanel.topLeft();
+    QTest::newRow("fits exactly to the corner")
+        << kPanel << QRect(0, 0, 279 + 227, 133 + 340) << kPanel.topLeft();
+    QTest::newRow("800x400: moved up just enough")
+        << kPanel << QRect(0, 0, 800, 400) << QPoint(279, 60);
+    QTest::newRow("400x600: moved left just enough")
+        << kPanel << QRect(0, 0, 400, 600) << QPoint(173, 133);
+    QTest::newRow("200x200: larger than the screen, its top-left corner on it")
+        << kPanel << QRect(0, 0, 200, 200) << QPoint(0, 0);
+    QTest::newRow("1024x768 at scale 2 (512x384): moved up")
+        << QRect(279, 133, 219, 313) << QRect(0, 0, 512, 384) << QPoint(279, 71);
+    QTest::newRow("a panel along the top: below it")
+        << QRect(279, 10, 227, 340) << QRect(0, 32, 1024, 736) << QPoint(279, 32);
+    QTest::newRow("a dock on the left of a narrow screen: its left edge beside the dock")
+        << kPanel << QRect(48, 0, 200, 800) << QPoint(48, 133);
+    QTest::newRow("a second screen: left at the screen's origin")
+        << QRect(900, -50, 227, 340) << QRect(1024, 0, 1280, 1024) << QPoint(1024, 0);
+    QTest::newRow("off the bottom-right of the screen")
+        << QRect(5000, 5000, 227, 340) << QRect(0, 0, 1024, 768) << QPoint(797, 428);
+  }
+
+  void withinArea() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, placed);
+    QCOMPARE(WithinArea(frame, area), placed);
+  }
+
+  // Real windows on this platform's screen, with their frames: placed when shown.
+  void keptOnScreen_data() {
+    QTest::addColumn<QRect>("designed");  // client area
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("fits: stays") << QRect(279, 133, 219, 313) << true;
+    QTest::newRow("wider than the room to its right") << QRect(279, 133, 600, 313) << false;
+    QTest::newRow("lower than the room below it") << QRect(279, 133, 219, 550) << false;
+    QTest::newRow("larger than the screen") << QRect(279, 133, 2000, 2000) << false;
+    QTest::newRow("above and left of the screen") << QRect(-300, -300, 219, 313) << false;
+  }
+
+  void keptOnScreen() {
+    QFETCH(QRect, designed);
+    QFETCH(bool, stays);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto window = std::make_unique<PlacedWindow>();
+    window->resize(designed.size());
+    window->move(designed.topLeft());
+    for (int showing = 1; showing <= 2; ++showing) {  // the second time with its frame known
+      window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+      const QRect frame = window->frameGeometry();
+      if (stays && showing == 1) QCOMPARE(frame.topLeft(), designed.topLeft());
+      const QRect onScreen = frame & area;
+      QCOMPARE(onScreen.topLeft(), frame.topLeft());
+      if (frame.width() <= area.width()) QCOMPARE(onScreen.width(), frame.width());
+      if (frame.height() <= area.height()) QCOMPARE(onScreen.height(), frame.height());
+      if (frame.width() > area.width()) QCOMPARE(frame.left(), area.left());
+      if (frame.height() > area.height()) QCOMPARE(frame.top(), area.top());
+      window->hide();
+      window->move(designed.topLeft());
+    }
+  }
+};
+
+QTEST_MAIN(TestScreenPlacement)
+#include "tst_screenplacement.moc"
