@@ -1,11 +1,11 @@
 #include "ComSetup.h"
 
 #include "ComPort.h"
+#include "ScreenPlacement.h"
 #include "ui_ComSetup.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <array>
@@ -184,12 +184,14 @@ void TComSetupFrm::Apply() {
   if (!wasOpen) m_port.Open();
 }
 
+// Centred, unless it is larger than the screen's available area: then its top-left corner is
+// kept on the area, with OK and Cancel as near as they can be.
 void TComSetupFrm::CentreOnScreen() {
-  if (const QScreen* here = screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(here->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  QRect frame = frameGeometry();
+  const QRect area = AvailableAreaAt(*this, frame.center());
+  if (area.isEmpty()) return;
+  frame.moveCenter(area.center());
+  move(WithinArea(frame, area));
 }
 
 void TComSetupFrm::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -591,6 +592,59 @@ private slots:
     QCOMPARE(run.Failure->WinCode(), ENOENT);
     QVERIFY(port.Connected());
     QVERIFY(Held(m_a->DevicePath()));
+  }
+
+  // A mapping can give a port any name. However long, the dialog stays on the screen with OK and
+  // Cancel on it, the port list keeps a bounded width, and a long name shows shortened in the
+  // middle, its start and its end kept; the list still holds the whole name.
+  void longPortName_data() {
+    QTest::addColumn<int>("length");
+    QTest::newRow("3000 characters") << 3000;
+    QTest::newRow("just past the list's width") << 40;
+  }
+
+  void longPortName() {
+    QFETCH(int, length);
+    const QString name =
+        QStringLiteral("LONG") + QString(length - 8, u'x') + QStringLiteral("-end");
+    qputenv("KAMERA_PORTS", QStringLiteral("COM1=%1;%2=%3")
+                                .arg(m_a->DevicePath(), name, m_b->DevicePath())
+                                .toLocal8Bit());
+    TComPort port;
+    port.SetPort(name);
+    const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& dialog) {
+      auto* list = dialog.findChild<QComboBox*>(QStringLiteral("PortCombo"));
+      QVERIFY(list->findText(name) >= 0);
+      QCOMPARE(list->currentText(), name);
+      const QRect area = dialog.screen()->availableGeometry();
+      QVERIFY2(area.contains(dialog.frameGeometry()),
+               qPrintable(QStringLiteral("%1 wide").arg(dialog.frameGeometry().width())));
+      for (const char* button : {"OKButton", "CancelButton"}) {
+        auto* b = dialog.findChild<QPushButton*>(button);
+        QVERIFY(area.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())));
+      }
+      const int average = list->fontMetrics().averageCharWidth();
+      QVERIFY2(list->width() >= 121 && list->width() <= 40 * average,
+               qPrintable(QString::number(list->width())));
+
+      // The closed list shows what a list with the shortened name as its only choice shows.
+      QComboBox reference;
+      reference.setFont(list->font());
+      reference.resize(list->size());
+      QStyleOptionComboBox option;
+      option.initFrom(list);
+      const int room =
+          list->style()
+              ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+              .width();
+      const QString shortened = list->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
+      QVERIFY(shortened.startsWith(u"LONG") && shortened.endsWith(u"-end"));
+      QVERIFY(shortened.size() < name.size());
+      reference.addItem(shortened);
+      QCOMPARE(list->grab().toImage().convertToFormat(QImage::Format_RGB32),
+               reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    });
+    QVERIFY(run.Shown);
   }
 };
 
