@@ -48,7 +48,7 @@ QString HexFrame(const QByteArray& bytes) {
 }
 
 Session::Session(const QString& display, const QString& program, const QStringList& arguments,
-                 Port port)
+                 Port port, const QStringList& settings)
     : m_display(display), m_x(display) {
   QString device = QStringLiteral("/nonexistent/COM1");
   if (port == Port::PseudoTerminal) {
@@ -60,6 +60,10 @@ Session::Session(const QString& display, const QString& program, const QStringLi
   environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
   environment.insert(QStringLiteral("KAMERA_PORTS"), QStringLiteral("COM1=") + device);
+  for (const QString& setting : settings) {
+    const qsizetype equals = setting.indexOf(u'=');
+    environment.insert(setting.left(equals), setting.mid(equals + 1));
+  }
   m_program.setProcessEnvironment(environment);
   m_program.setProcessChannelMode(QProcess::ForwardedChannels);
   DieWithParent(m_program);

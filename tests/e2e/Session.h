@@ -31,7 +31,9 @@ public:
   enum class Port { PseudoTerminal, Missing };
   static constexpr std::chrono::milliseconds Patience{15000};
 
-  Session(const QString& display, const QString& program, const QStringList& arguments, Port port);
+  // settings: environment variables of the program's own, each "NAME=value".
+  Session(const QString& display, const QString& program, const QStringList& arguments, Port port,
+          const QStringList& settings = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

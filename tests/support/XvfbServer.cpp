@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(QSize screen) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const TFileDescriptor announcements(pipe[0]);
@@ -23,8 +23,10 @@ XvfbServer::XvfbServer() {
   const TFileDescriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   // -displayfd: the server picks a free display and writes its number there once it accepts
   // connections. -noreset: no server reset between one client and the next.
+  const std::string size =
+      std::to_string(screen.width()) + 'x' + std::to_string(screen.height()) + "x24";
   std::vector<std::string> args{XVFB_PROGRAM, "-displayfd", std::to_string(announcer.Get()),
-                                "-screen",    "0",          "1024x768x24",
+                                "-screen",    "0",          size,
                                 "-nolisten",  "tcp",        "-noreset"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -1,0 +1,241 @@
+// The panel's place and look on real X screens of several sizes: the window lies on the screen
+// whatever its size, and the speed buttons show the colour buttons' bevel, sunken while held.
+// Each case has an X server of its own with the screen it needs. Screenshots go to the artefacts
+// folder and are named in the output.
+#include "PanelLayout.h"
+#include "Session.h"
+#include "XvfbServer.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QStringList kSpeedButtons{QStringLiteral("KlWyl"), QStringLiteral("Ustawienia"),
+                                QStringLiteral("Informacja"), QStringLiteral("Koniec")};
+
+// The four rings of a 2-pixel bevel, read in the middle of the top and bottom edges.
+struct Bevel {
+  QRgb outerTop, innerTop, innerBottom, outerBottom;
+  bool operator==(const Bevel&) const = default;
+};
+
+Bevel BevelOf(const QImage& shot, const QRect& button) {
+  const int x = button.left() + button.width() / 2;
+  return {shot.pixel(x, button.top()), shot.pixel(x, button.top() + 1),
+          shot.pixel(x, button.bottom() - 1), shot.pixel(x, button.bottom())};
+}
+
+QString Text(const Bevel& bevel) {
+  return QStringLiteral("outer top %1, inner top %2, inner bottom %3, outer bottom %4")
+      .arg(QColor(bevel.outerTop).name(), QColor(bevel.innerTop).name(),
+           QColor(bevel.innerBottom).name(), QColor(bevel.outerBottom).name());
+}
+
+int Lightness(QRgb colour) { return qGray(colour); }
+
+// The smallest rectangle of the face (inside the bevel) holding every pixel that is not the
+// face's colour: where the caption is.
+QRect CaptionBox(const QImage& shot, const QRect& button) {
+  const QRect face = button.adjusted(2, 2, -2, -2);
+  const QRgb faceColour = shot.pixel(face.topLeft());
+  QRect box;
+  for (int y = face.top(); y <= face.bottom(); ++y)
+    for (int x = face.left(); x <= face.right(); ++x)
+      if (shot.pixel(x, y) != faceColour) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QString Describe(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+}  // namespace
+
+class TestEndToEndLook : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+
+  void onTheScreen_data();
+  void onTheScreen();
+  void speedButtonBevel();
+
+private:
+  // Starts an X server with the given screen and the panel on it, with the program's own
+  // environment settings; gives the session and the client area of "Form1" on the screen.
+  void StartPanel(QSize screen, const QStringList& settings);
+  void Xdo(const QStringList& arguments);
+  QString SavePicture(const QImage& picture, const QString& what);
+
+  std::unique_ptr<XvfbServer> m_server;
+  std::unique_ptr<Session> m_session;
+  XWindowId m_window = 0;
+  QRect m_client;
+};
+
+void TestEndToEndLook::initTestCase() {
+  QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
+  Session::HideSerialDevices();
+}
+
+void TestEndToEndLook::cleanup() {
+  if (m_server) RunXdotool(m_server->Display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+  m_session.reset();
+  m_server.reset();
+}
+
+void TestEndToEndLook::StartPanel(QSize screen, const QStringList& settings) {
+  try {
+    m_server = std::make_unique<XvfbServer>(screen);
+  } catch (const std::runtime_error& e) {
+    QFAIL(e.what());
+  }
+  m_session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+                                        QStringList{}, Session::Port::PseudoTerminal, settings);
+  Session& session = *m_session;
+  QVERIFY2(session.Started(), "the program did not start");
+  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+           "no window \"Form1\" came up");
+  m_window = session.FirstMap(QStringLiteral("Form1"))->window;
+  m_client = session.X().Geometry(m_window);
+  QVERIFY(!m_client.isEmpty());
+  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 8; }), "no start-up frame");
+}
+
+void TestEndToEndLook::Xdo(const QStringList& arguments) {
+  QVERIFY2(m_session->Xdo(arguments), qPrintable(arguments.join(u' ')));
+}
+
+QString TestEndToEndLook::SavePicture(const QImage& picture, const QString& what) {
+  QString name = QString::fromLatin1(QTest::currentTestFunction());
+  if (const char* tag = QTest::currentDataTag()) {
+    QString safe = QString::fromUtf8(tag);
+    for (QChar& c : safe)
+      if (c.unicode() > 127 || !c.isLetterOrNumber()) c = u'_';
+    name += u'-' + safe;
+  }
+  const QString path =
+      QStringLiteral(ARTEFACTS_DIR "/") + name + u'-' + what + QStringLiteral(".png");
+  picture.save(path);
+  qInfo("screenshot %s", qPrintable(path));
+  return path;
+}
+
+// No window manager runs here, so the window's frame is its client area. It opens at its designed
+// place when it fits there; otherwise it is moved just enough to lie on the screen, its top-left
+// corner first; where it fits, "Koniec" can be clicked and ends the program.
+void TestEndToEndLook::onTheScreen_data() {
+  QTest::addColumn<QSize>("screen");
+  QTest::addColumn<QString>("scale");  // QT_SCALE_FACTOR, empty for none
+  QTest::addColumn<QRect>("client");   // on the screen, in its pixels
+  QTest::addColumn<bool>("koniecShown");
+
+  QTest::newRow("1024x768: at the designed place")
+      << QSize(1024, 768) << QString() << QRect(279, 133, 219, 313) << true;
+  QTest::newRow("400x400: moved left and up just enough")
+      << QSize(400, 400) << QString() << QRect(181, 87, 219, 313) << true;
+  QTest::newRow("200x200: larger than the screen, top-left corner on it")
+      << QSize(200, 200) << QString() << QRect(0, 0, 219, 313) << false;
+  QTest::newRow("1024x768 at scale factor 2: 438x626, moved up")
+      << QSize(1024, 768) << QStringLiteral("2") << QRect(558, 142, 438, 626) << true;
+}
+
+void TestEndToEndLook::onTheScreen() {
+  QFETCH(QSize, screen);
+  QFETCH(QString, scale);
+  QFETCH(QRect, client);
+  QFETCH(bool, koniecShown);
+  QStringList settings;
+  if (!scale.isEmpty()) settings << QStringLiteral("QT_SCALE_FACTOR=") + scale;
+  StartPanel(screen, settings);
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(Describe(m_client), Describe(client));
+  // What of it the screen shows, once drawn: the teal background in its top-left corner.
+  const int factor = scale.isEmpty() ? 1 : scale.toInt();
+  const QRect shown = m_client & QRect(QPoint(0, 0), screen);
+  QImage picture;
+  m_session->WaitUntil(
+      [&] {
+        picture = m_session->X().GrabScreen(shown);
+        return !picture.isNull() && picture.pixel(QPoint(2, 2) * factor) == qRgb(0, 128, 128);
+      },
+      5s);
+  SavePicture(picture, QStringLiteral("screen"));
+  if (!koniecShown) return;
+
+  const QPoint koniec =
+      m_client.topLeft() + ControlRect(QStringLiteral("Koniec")).center() * factor;
+  QVERIFY(QRect(QPoint(0, 0), screen).contains(koniec));
+  Xdo({QStringLiteral("mousemove"), QString::number(koniec.x()), QString::number(koniec.y()),
+       QStringLiteral("click"), QStringLiteral("1")});
+  QVERIFY2(m_session->WaitForExit(), "\"Koniec\" did not end the program");
+  QCOMPARE(m_session->Program().exitCode(), 0);
+}
+
+// Each speed button's bevel ring by ring is the colour button's ("Góra", neither focused nor
+// hovered): one painter for both. Held, "Wyłącz" shows the same rings swapped side for side, and
+// its caption one pixel right and down; the click on release sends the all-off frame.
+void TestEndToEndLook::speedButtonBevel() {
+  StartPanel({1024, 768}, {});
+  if (QTest::currentTestFailed()) return;
+  Xdo({QStringLiteral("mousemove"), QStringLiteral("1010"), QStringLiteral("750")});
+  QImage up;
+  const Bevel gora = [&] {
+    m_session->WaitUntil(
+        [&] {
+          up = m_session->X().GrabScreen(m_client);
+          return !up.isNull() && CaptionBox(up, ControlRect(QStringLiteral("Koniec"))).isValid();
+        },
+        5s);
+    return up.isNull() ? Bevel{} : BevelOf(up, ControlRect(QStringLiteral("KKl3")));
+  }();
+  SavePicture(up, QStringLiteral("up"));
+  QVERIFY(!up.isNull());
+  QVERIFY2(Lightness(gora.outerTop) > Lightness(gora.innerBottom) &&
+               Lightness(gora.innerBottom) > Lightness(gora.outerBottom),
+           qPrintable(Text(gora)));
+  for (const QString& name : kSpeedButtons) {
+    const QRect button = ControlRect(name);
+    const Bevel bevel = BevelOf(up, button);
+    QVERIFY2(bevel == gora, qPrintable(name + QStringLiteral(": ") + Text(bevel) +
+                                       QStringLiteral("; want ") + Text(gora)));
+    // Left and right edges take the top and bottom colours.
+    const int y = button.top() + button.height() / 2;
+    QCOMPARE(QColor(up.pixel(button.left(), y)).name(), QColor(gora.outerTop).name());
+    QCOMPARE(QColor(up.pixel(button.right(), y)).name(), QColor(gora.outerBottom).name());
+  }
+
+  const QRect allOff = ControlRect(QStringLiteral("KlWyl"));
+  const QPoint at = m_client.topLeft() + allOff.center();
+  Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+       QStringLiteral("mousedown"), QStringLiteral("1")});
+  const Bevel sunken{gora.innerBottom, gora.outerBottom, gora.innerTop, gora.outerTop};
+  QImage held;
+  const bool seen = m_session->WaitUntil(
+      [&] {
+        held = m_session->X().GrabScreen(m_client);
+        return !held.isNull() && BevelOf(held, allOff) == sunken;
+      },
+      5s);
+  SavePicture(held, QStringLiteral("held"));
+  QVERIFY2(seen,
+           qPrintable(Text(BevelOf(held, allOff)) + QStringLiteral("; want ") + Text(sunken)));
+  QCOMPARE(Describe(CaptionBox(held, allOff)), Describe(CaptionBox(up, allOff).translated(1, 1)));
+  QCOMPARE(m_session->Frames().size(), 1);  // nothing sent while held
+  Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  const QStringList frames = m_session->FramesOnceThere(2);
+  QCOMPARE(frames.size(), 2);
+  QCOMPARE(frames.last(), QStringLiteral("00 00 00 00 00 00 00 00"));
+}
+
+QTEST_GUILESS_MAIN(TestEndToEndLook)
+
+#include "tst_e2e_look.moc"
