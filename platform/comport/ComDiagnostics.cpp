@@ -1,6 +1,7 @@
 #include "ComDiagnostics.h"
 
-#include "EComPort.h"
+#include "ComTypes.h"
+#include "DiagnosticLine.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -61,32 +61,6 @@ QByteArray PermissionHint(const QByteArray& device) {
 }
 
 }  // namespace
-
-QString ErrorText(int error) {
-  char buffer[256];
-  return QStringLiteral("%1 (errno %2)")
-      .arg(QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer)))
-      .arg(error);
-}
-
-void WriteDiagnostic(const QByteArray& text) {
-  QByteArray line = QByteArray(program_invocation_short_name) + ": ";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F)
-      line += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
-    else
-      line += c;
-  }
-  line += '\n';
-  // One write, so that lines of several threads or processes do not mix.
-  for (qsizetype done = 0; done < line.size();) {
-    const ssize_t n = ::write(STDERR_FILENO, line.constData() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += n;
-  }
-}
 
 TPortAtWork::TPortAtWork(const TPortTarget& target) : m_target(&target), m_outer(t_portAtWork) {
   t_portAtWork = this;

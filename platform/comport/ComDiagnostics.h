@@ -10,13 +10,6 @@
 // its device, the operation, the system's error text and number, and, for a refused permission,
 // the group the user must be in.
 
-// "<system's text> (errno <number>)".
-QString ErrorText(int error);
-
-// One line on standard error, after "<program>: ", in one write. Control characters are shown
-// as \xNN, so that no device name or mapping can break the line or drive the terminal.
-void WriteDiagnostic(const QByteArray& text);
-
 // The port that this thread is working on while a port operation runs, for the failure line:
 // the target it resolved to, or only its name while it is not open.
 class TPortAtWork {

@@ -119,3 +119,12 @@ struct TLineSettings {
   bool DiscardNull = false;
   char EventChar = 0;
 };
+
+// The component's error codes, the numbers its messages carry.
+inline constexpr int CError_OpenFailed = 1;
+inline constexpr int CError_WriteFailed = 2;
+inline constexpr int CError_PurgeFailed = 5;
+inline constexpr int CError_SetStateFailed = 7;
+inline constexpr int CError_TimeoutsFailed = 8;
+inline constexpr int CError_SetupComFailed = 9;
+inline constexpr int CError_RegError = 15;  // the settings dialog cannot read the list of ports

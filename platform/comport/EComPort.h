@@ -1,15 +1,8 @@
 #pragma once
 
-#include <stdexcept>
+#include "ComTypes.h"
 
-// The component's error codes, the numbers its messages carry.
-inline constexpr int CError_OpenFailed = 1;
-inline constexpr int CError_WriteFailed = 2;
-inline constexpr int CError_PurgeFailed = 5;
-inline constexpr int CError_SetStateFailed = 7;
-inline constexpr int CError_TimeoutsFailed = 8;
-inline constexpr int CError_SetupComFailed = 9;
-inline constexpr int CError_RegError = 15;  // the settings dialog cannot read the list of ports
+#include <stdexcept>
 
 // The English text of a code, before translation; empty for a code the component never raises.
 const char* ComErrorText(int code);

@@ -1,6 +1,6 @@
 #include "PortNames.h"
 
-#include "ComDiagnostics.h"
+#include "DiagnosticLine.h"
 
 #include <QDir>
 #include <QFile>
