@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
+#include <string>
 
 namespace {
 
@@ -23,37 +23,69 @@ std::string LockPathFor(const std::string& device) {
   return std::string(LockFolder) + "/LCK.." + name;
 }
 
-// The PID a lock file names: 0 when there is no such file, -1 when it names none (being written
-// by its owner, damaged, or unreadable).
-pid_t OwnerOf(const std::string& path) {
+// Whose a lock file says it is: pid 0 when there is no such file, -1 when it names no process
+// (being written by its owner, damaged, or unreadable); the program's name when it gives one.
+struct TLockOwner {
+  pid_t Pid = 0;
+  std::string Program;
+};
+
+TLockOwner OwnerOf(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? 0 : -1;
-  std::array<char, 64> text{};
-  const ssize_t got = ::read(fd, text.data(), text.size() - 1);
+  if (fd < 0) return {errno == ENOENT ? 0 : -1, {}};
+  std::array<char, 512> buffer{};
+  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
   ::close(fd);
-  if (got <= 0) return -1;
-  long long pid = 0;
-  std::size_t i = 0;
-  while (i < std::size_t(got) && text[i] == ' ') ++i;
-  const std::size_t digits = i;
-  for (; i < std::size_t(got) && text[i] >= '0' && text[i] <= '9'; ++i) {
-    pid = pid * 10 + (text[i] - '0');
-    if (pid > std::numeric_limits<pid_t>::max()) return -1;
-  }
-  if (i == digits || pid <= 0 || (i < std::size_t(got) && text[i] != '\n')) return -1;
-  return static_cast<pid_t>(pid);
+  if (got <= 0) return {-1, {}};
+  const std::string text(buffer.data(), std::size_t(got));
+  const std::size_t start = text.find_first_not_of(' ');
+  const std::size_t end = text.find('\n');
+  const std::string digits =
+      start == std::string::npos ? std::string() : text.substr(start, end - start);
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return {-1, {}};
+  const auto pid = static_cast<pid_t>(std::stol(digits));
+  if (pid <= 0) return {-1, {}};
+  const std::size_t nameEnd = end == std::string::npos ? end : text.find('\n', end + 1);
+  return {pid, end == std::string::npos ? std::string() : text.substr(end + 1, nameEnd - end - 1)};
 }
 
-bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// This program's file name, as Qt's lock files compare it with the owner's.
-std::string ProgramName() {
+// The file name of a process's program; empty when it cannot be read.
+std::string ProgramOf(const std::string& process) {
   std::array<char, 4096> target{};
-  const ssize_t n = readlink("/proc/self/exe", target.data(), target.size() - 1);
+  const ssize_t n = readlink(("/proc/" + process + "/exe").c_str(), target.data(), target.size());
   std::string name = n > 0 ? std::string(target.data(), std::size_t(n)) : std::string();
   if (const std::string deleted = " (deleted)"; name.ends_with(deleted))
     name.resize(name.size() - deleted.size());
-  return name.substr(name.rfind('/') + 1);
+  return BaseName(name);
+}
+
+// The kernel's short name for a process's program (15 characters at most); empty when unknown.
+std::string ShortNameOf(pid_t pid) {
+  std::string name;
+  if (std::FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
+    std::array<char, 64> line{};
+    if (std::fgets(line.data(), line.size(), comm)) name = line.data();
+    std::fclose(comm);
+  }
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// Whether the lock's owner still runs. PIDs come round again, within minutes on a busy machine,
+// so a lock that names its program is a living process's only while that PID runs the program,
+// by its file name or by the kernel's short name for it, as Qt reads its lock files.
+bool Alive(const TLockOwner& owner) {
+  if (kill(owner.Pid, 0) != 0 && errno != EPERM) return false;
+  if (owner.Program.empty()) return true;
+  const std::string program = BaseName(owner.Program);
+  const std::string running = ProgramOf(std::to_string(owner.Pid));
+  const std::string shortName = ShortNameOf(owner.Pid);
+  if (running.empty() && shortName.empty()) return true;  // nothing to tell them apart by
+  return program == running || (!shortName.empty() && program.substr(0, 15) == shortName);
 }
 
 std::string HostName() {
@@ -70,7 +102,7 @@ std::string WriteCandidate() {
   if (fd < 0) return {};
   std::array<char, 16> pid{};
   std::snprintf(pid.data(), pid.size(), "%10d\n", int(getpid()));
-  const std::string text = pid.data() + ProgramName() + '\n' + HostName() + '\n';
+  const std::string text = pid.data() + ProgramOf("self") + '\n' + HostName() + '\n';
   const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (::close(fd) != 0 || !written) {
     ::unlink(path.c_str());
@@ -87,12 +119,12 @@ TUucpLock::TUucpLock(const std::string& device) {
   // A lock that appears between the look and the link is looked at again; two processes that
   // both replace the same stale lock are settled by the advisory lock on the device.
   for (int attempt = 0; attempt < 3 && m_path.empty(); ++attempt) {
-    const pid_t owner = OwnerOf(path);
-    if (owner < 0 || (owner > 0 && Alive(owner))) {
+    const TLockOwner owner = OwnerOf(path);
+    if (owner.Pid < 0 || (owner.Pid > 0 && Alive(owner))) {
       if (!candidate.empty()) ::unlink(candidate.c_str());
       throw EComPort(CError_OpenFailed, EBUSY);
     }
-    if (owner > 0) ::unlink(path.c_str());  // its process is gone
+    if (owner.Pid > 0) ::unlink(path.c_str());  // its process is gone
     if (candidate.empty()) break;
     if (::link(candidate.c_str(), path.c_str()) == 0)
       m_path = path;
@@ -103,5 +135,5 @@ TUucpLock::TUucpLock(const std::string& device) {
 }
 
 TUucpLock::~TUucpLock() {
-  if (!m_path.empty() && OwnerOf(m_path) == getpid()) ::unlink(m_path.c_str());
+  if (!m_path.empty() && OwnerOf(m_path).Pid == getpid()) ::unlink(m_path.c_str());
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -113,6 +114,10 @@ public:
 private:
   QString m_path;
 };
+
+QByteArray ProgramName() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
+}
 
 // The PID of a process that has ended.
 pid_t EndedProcess() {
@@ -278,6 +283,8 @@ private slots:
   void closeRestoresLine();
   void lockFileWhileHeld_data();
   void lockFileWhileHeld();
+  void qtSerialPortProgram_data();
+  void qtSerialPortProgram();
   void openWhenOpenDoesNothing();
   void malformedMappingIsNotOpened_data();
   void malformedMappingIsNotOpened();
@@ -398,9 +405,10 @@ void ComPortOnPty::openFails() {
     lockFd = ::open(pty->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
   } else if (holder == u"lock file") {
-    QVERIFY(lockFile.Put("         1\n"));  // init never ends
+    QVERIFY(lockFile.Put(QByteArray::number(getpid()).rightJustified(10, ' ') + '\n'));
   } else if (holder == u"Qt lock file") {
-    QVERIFY(lockFile.Put("1\ninit\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+    QVERIFY(lockFile.Put(QByteArray::number(getpid()) + '\n' + ProgramName() + '\n' +
+                         QSysInfo::machineHostName().toUtf8() + '\n'));
   } else if (holder == u"empty lock file") {
     QVERIFY(lockFile.Put(""));
   } else if (holder == u"exclusive") {
@@ -500,6 +508,10 @@ void ComPortOnPty::lockFileWhileHeld_data() {
   QTest::newRow("stale lock file") << gone.rightJustified(10, ' ') + '\n' << "close";
   QTest::newRow("stale lock file of Qt's") << gone + "\nqtprogram\nhost\n"
                                            << "close";
+  // Its PID has come round to a process of another program, this one.
+  QTest::newRow("lock file whose PID runs another program")
+      << QByteArray::number(getpid()) + "\nqtprogram\nhost\n"
+      << "close";
 }
 
 // While the port holds the device, its lock file names this process, as the other programs on
@@ -517,7 +529,7 @@ void ComPortOnPty::lockFileWhileHeld() {
   const QList<QByteArray> lines = lockFile.Contents().split('\n');
   QCOMPARE(lines.size(), 4);  // three lines, each ended
   QCOMPARE(lines[0], QByteArray::number(getpid()).rightJustified(10, ' '));
-  QCOMPARE(lines[1], QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit());
+  QCOMPARE(lines[1], ProgramName());
   QCOMPARE(lines[2], QSysInfo::machineHostName().toLocal8Bit());
 
   if (release == u"close") {
@@ -529,6 +541,40 @@ void ComPortOnPty::lockFileWhileHeld() {
     QTRY_VERIFY(!port->Connected());
   }
   QVERIFY(!lockFile.Exists());
+}
+
+void ComPortOnPty::qtSerialPortProgram_data() {
+  QTest::addColumn<bool>("panelFirst");
+  QTest::newRow("it holds the port, the panel is refused") << false;
+  QTest::newRow("the panel holds the port, it is refused") << true;
+}
+
+// Against a real program on Qt Serial Port, each way round. Run as root, neither side's exclusive
+// mode keeps the other out of open(): the lock files must.
+void ComPortOnPty::qtSerialPortProgram() {
+  QFETCH(bool, panelFirst);
+  const auto pty = OpenPseudoTerminal();
+  const auto port = PortOn(*pty);
+  TestLockFile lockFile(*pty);
+  const QString user = QStringLiteral(QT_SERIAL_PORT_USER);
+  if (panelFirst) {
+    port->Open();
+    QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->DevicePath()}), 1);
+    port->Close();
+    QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->DevicePath()}), 0);
+    return;
+  }
+  QProcess holder;
+  holder.start(user, {QStringLiteral("hold"), pty->DevicePath()});
+  QVERIFY(holder.waitForReadyRead(5000));
+  QCOMPARE(holder.readAll(), QByteArray("held\n"));
+  const auto failure = FailureOf([&] { port->Open(); });
+  holder.closeWriteChannel();
+  QVERIFY(holder.waitForFinished(5000));
+  QVERIFY(failure);
+  QCOMPARE(failure->Code(), CError_OpenFailed);
+  QCOMPARE(failure->WinCode(), EBUSY);
+  port->Open();  // once it has let go
 }
 
 void ComPortOnPty::openWhenOpenDoesNothing() {
