@@ -40,12 +40,16 @@ namespace {
 // thread, so a release that comes meanwhile is handled after the press's frame.
 constexpr std::chrono::milliseconds SideMotorPause{30};
 
-// Flips one output, shows it on its button (and lamp) and sends the whole state.
+// Flips one output, shows it on its button (and lamp) and sends the whole state. A lighting
+// button is checked while its channel is on, which is how assistive technologies read it.
 void Toggle(std::size_t slot, TColorButton* button, TComLed* lamp = nullptr) {
   const bool on = OutputSlots[slot] == 0;
   OutputSlots[slot] = on ? 255 : 0;
   button->SetForeColor(on ? clGreen : clWindowText);
-  if (lamp) lamp->SetState(on ? TComLed::lsOn : TComLed::lsOff);
+  if (lamp) {
+    lamp->SetState(on ? TComLed::lsOn : TComLed::lsOff);
+    button->setChecked(on);
+  }
   SendFrame();
 }
 
@@ -72,6 +76,8 @@ TForm1::TForm1(QWidget* parent)
   KKl6 = m_ui->KKl6;
   KKl8 = m_ui->KKl8;
   Image1 = m_ui->Image1;
+  // A lighting button is checked while its channel is on: what assistive technologies read.
+  for (TColorButton* lighting : {KKl1, KKl2}) lighting->setCheckable(true);
   move(279, 133);  // the outer corner, where it was designed to sit
 
   // "Wyłącz" keeps its distances to all four edges of the visible area, as laid out.
@@ -134,6 +140,7 @@ void TForm1::KlWylClick() {
       button->SetForeColor(clWindowText);
     ComLed1->SetState(TComLed::lsOff);
     ComLed2->SetState(TComLed::lsOff);
+    for (TColorButton* lighting : {KKl1, KKl2}) lighting->setChecked(false);
   };
   try {
     SendFrame();
@@ -218,6 +225,7 @@ void TForm1::HoldEnded(TDirection& direction) {
 // event loop; what changes meanwhile is settled once the handler is done, so that its frame goes
 // first.
 void TForm1::SettleHolds() {
+  for (TDirection& direction : m_directions) direction.Button->SetHeld(IsHeld(direction.Button));
   if (m_directionHandlersRunning > 0) return;
   for (bool changed = true; changed;) {
     changed = false;

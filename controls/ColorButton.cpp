@@ -2,6 +2,8 @@
 
 #include "Bevel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -154,8 +156,66 @@ private:
   QPainter* m_painter = nullptr;
 };
 
+namespace {
+
+// What assistive technologies read of a colour button: a push button (a check box when it is
+// checkable) named by its caption, with its hint as the description, checked when it is, and
+// pressed while the mouse holds it or the program takes it as held.
+class TColorButtonAccessible : public QAccessibleWidget {
+public:
+  explicit TColorButtonAccessible(TColorButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QAccessible::Role role() const override {
+    return Button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && Button()->accessibleName().isEmpty()) return Button()->text();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = Button()->isCheckable();
+    state.checked = Button()->isChecked();
+    state.pressed = Button()->isDown() || Button()->Held();
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    if (widget()->isEnabled()) names << (Button()->isCheckable() ? toggleAction() : pressAction());
+    return names + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& action) override {
+    if (!widget()->isEnabled()) return;
+    if (action == pressAction() || action == toggleAction())
+      Button()->click();
+    else
+      QAccessibleWidget::doAction(action);
+  }
+
+private:
+  TColorButton* Button() const { return static_cast<TColorButton*>(widget()); }
+};
+
+QAccessibleInterface* ColorButtonAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("TColorButton") && object->isWidgetType())
+    return new TColorButtonAccessible(static_cast<TColorButton*>(object));  // QAccessible owns it
+  return nullptr;
+}
+
+}  // namespace
+
 TColorButton::TColorButton(QWidget* parent)
     : QPushButton(parent), DrawCanvas(std::make_unique<Canvas>()) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(ColorButtonAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
   resize(75, 25);
   // Tab gives the focus through the policy; a left press takes it in mousePressEvent, so that the
   // right and middle buttons leave the focus where it is, as on a native push button.
@@ -170,6 +230,15 @@ TColorButton::TColorButton(QWidget* parent)
 }
 
 TColorButton::~TColorButton() { disconnect(m_focusWatch); }
+
+void TColorButton::SetHeld(bool held) {
+  if (held == m_held) return;
+  m_held = held;
+  QAccessible::State changed;
+  changed.pressed = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
+}
 
 void TColorButton::SetBackColor(TColor color) {
   if (color == m_backColor) return;

@@ -34,6 +34,11 @@ public:
   bool Cancel() const { return m_cancel; }
   void SetCancel(bool cancel) { m_cancel = cancel; }
 
+  // Whether the program takes the button as held down (by any mouse button), which assistive
+  // technologies read as its pressed state; the look follows the mouse as on any push button.
+  bool Held() const { return m_held; }
+  void SetHeld(bool held);
+
   // True while this is its window's active push button, the one that Enter clicks.
   bool ActiveLook() const { return m_activeLook; }
 
@@ -75,6 +80,7 @@ private:
   TColor SavedBackColor = 0;
   std::unique_ptr<Canvas> DrawCanvas;
   bool m_activeLook = false;
+  bool m_held = false;
   TColor m_backColor = clBtnFace;
   TColor m_foreColor = clBtnText;
   TColor m_hoverColor = clBtnFace;

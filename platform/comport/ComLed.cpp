@@ -51,22 +51,22 @@ QImage DrawBulb(TComLed::TLedState state) {
   return image;
 }
 
+// The state in words, in the panel's language: a lamp shows whether its device is on.
 QString StateText(TComLed::TLedState state) {
-  return state == TComLed::lsOn ? TComLed::tr("On") : TComLed::tr("Off");
+  return state == TComLed::lsOn ? QStringLiteral("włączone") : QStringLiteral("wyłączone");
 }
 
-// Screen readers get the lamp as an indicator whose value is its state in words; the name
-// and description stay the program's (accessible name, tooltip).
+// Screen readers get the lamp as the picture it is, named by its state in words, so that the name
+// changes (with its event) as the lamp switches; the description stays the program's (the
+// accessible description, else the hint). A picture, since Qt's bridge gives an indicator no role
+// that screen readers know.
 class TComLedAccessible : public QAccessibleWidget {
 public:
-  explicit TComLedAccessible(TComLed* led) : QAccessibleWidget(led, QAccessible::Indicator) {}
+  explicit TComLedAccessible(TComLed* led) : QAccessibleWidget(led, QAccessible::Graphic) {}
 
   QString text(QAccessible::Text t) const override {
-    const auto* led = static_cast<const TComLed*>(widget());
-    if (t == QAccessible::Value) return StateText(led->State());
-    const QString text = QAccessibleWidget::text(t);
-    if (t == QAccessible::Name && text.isEmpty()) return TComLed::tr("Lamp");
-    return text;
+    if (t == QAccessible::Name) return StateText(static_cast<const TComLed*>(widget())->State());
+    return QAccessibleWidget::text(t);
   }
 };
 
@@ -92,7 +92,7 @@ void TComLed::SetState(TLedState state) {
   if (state == m_state) return;
   m_state = state;
   update();
-  QAccessibleValueChangeEvent event(this, StateText(state));
+  QAccessibleEvent event(this, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&event);
 }
 

@@ -2,10 +2,27 @@
 
 #include "JpegImage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+namespace {
+// Screen readers get the control as a picture, named by its accessible name.
+QAccessibleInterface* ImageAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("TImage") && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+  return nullptr;
+}
+}  // namespace
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(ImageAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
+}
 
 void TImage::SetPicture(const QString& path) {
   m_picture = path;

@@ -156,19 +156,20 @@ private slots:
     QCOMPARE(led.property("Kind").value<TComLed::TLedKind>(), TComLed::lkBulb);
   }
 
+  // A screen reader reads the state in words, in the panel's language, as the lamp's name; the
+  // hint stays its description.
   void accessibleState() {
     TComLed led;
     led.setToolTip(QStringLiteral("Wskaźnik aktywności urządzenia 1"));
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&led);
     QVERIFY(face);
-    QCOMPARE(face->role(), QAccessible::Indicator);
-    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Lamp"));
+    QCOMPARE(face->role(), QAccessible::Graphic);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("wyłączone"));
     QCOMPARE(face->text(QAccessible::Description), led.toolTip());
-    QCOMPARE(face->text(QAccessible::Value), QStringLiteral("Off"));
     led.SetState(TComLed::lsOn);
-    QCOMPARE(face->text(QAccessible::Value), QStringLiteral("On"));
-    led.setAccessibleName(QStringLiteral("Lampa 1"));
-    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Lampa 1"));
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("włączone"));
+    led.SetState(TComLed::lsOff);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("wyłączone"));
   }
 };
 
