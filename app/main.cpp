@@ -1,11 +1,34 @@
 #include "Application.h"
+#include "ComPort.h"
 #include "CommandLine.h"
+#include "EndSignals.h"
 #include "Unit1.h"
 #include "Unit3.h"
 
+#include <cstdlib>
+#include <exception>
+
+namespace {
+// The window toolkit ends the process with exit() when the display goes away, while the windows
+// still stand; the port is released then, so that it is free for the next user at once.
+void ReleasePortAtExit() {
+  if (!Form1) return;  // the program ended as usual, the port went with its window
+  try {
+    Form1->ComPort->Close();
+  } catch (const std::exception&) {
+    // The device is released all the same, and there is nobody left to tell.
+  }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc > 1) return AnswerCommandLine(argc, argv);
+  // Made before the application object, so that it outlives the windows and the port: from
+  // here to the end a signal ends the program as "Koniec" does.
+  TEndSignals endSignals;
   TApplication application(argc, argv);
+  endSignals.Watch(application, [&application] { application.Terminate(); });
+  std::atexit(ReleasePortAtExit);
   Form1 = application.CreateForm<TForm1>();
   Info = application.CreateForm<TInfo>();
   return application.Run();

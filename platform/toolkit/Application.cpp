@@ -72,13 +72,23 @@ void TApplication::UseProgramIcon() {
 }
 
 int TApplication::Run() {
+  if (m_terminating) return 0;  // asked to end during start-up
   UseProgramIcon();
   if (QWidget* main = MainForm()) main->show();
+  m_running = true;
   exec();
   return 0;
 }
 
-void TApplication::Terminate() { quit(); }
+void TApplication::Terminate() {
+  m_terminating = true;
+  // Before Run, only an error box of start-up has a loop running: ending it lets start-up finish.
+  if (m_running) {
+    quit();
+  } else {
+    QCoreApplication::exit(0);
+  }
+}
 
 void TApplication::ShowException(std::exception_ptr failure) {
   UseProgramIcon();

@@ -36,6 +36,7 @@ public:
 
   // Shows the main window and handles events until a terminate request.
   int Run();
+  // Ends the event loop; a request made before Run ends the program once start-up is done.
   void Terminate();
 
   // Reports the exception being handled (call from a catch block) or the given one.
@@ -50,6 +51,8 @@ private:
 
   QString m_title;
   std::vector<std::unique_ptr<QWidget>> m_forms;
+  bool m_running = false;
+  bool m_terminating = false;
 };
 
 // The application object of this run.

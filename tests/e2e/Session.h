@@ -42,6 +42,8 @@ public:
   QString Display() const { return m_display; }
   QProcess& Program() { return m_program; }
   XClient& X() { return m_x; }
+  // The pseudo-terminal that "COM1" is mapped to; null for a missing port.
+  PtyPair* Pty() const { return m_pty.get(); }
 
   // Reads the line and the display until the condition holds (true) or the time is up (false).
   bool WaitUntil(const std::function<bool()>& condition,

@@ -18,6 +18,10 @@ int NoteError(Display*, XErrorEvent* error) {
   return 0;
 }
 
+// Nor may a server that goes away (a test may stop its own) end it.
+int QuietIOError(Display*) { return 0; }
+void KeepGoing(Display*, void*) {}
+
 struct XFreeDeleter {
   void operator()(void* data) const {
     if (data) XFree(data);
@@ -39,8 +43,10 @@ int Channel(unsigned long pixel, unsigned long mask) {
 
 XClient::XClient(const QString& display) {
   XSetErrorHandler(NoteError);
+  XSetIOErrorHandler(QuietIOError);
   m_display = XOpenDisplay(display.toLocal8Bit().constData());
   if (!m_display) return;
+  XSetIOErrorExitHandler(m_display, KeepGoing, nullptr);
   XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
   XSync(m_display, False);
 }

@@ -1,0 +1,208 @@
+// The ways the program ends other than "Koniec" and the close box: the signals of kill, Ctrl-C and
+// a logout, and the display going away. Each must let the port go at once: no exclusive mode left
+// on the device, no lock held, and nothing sent on the way out.
+#include "PanelLayout.h"
+#include "PtyPair.h"
+#include "Session.h"
+#include "XvfbServer.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+QString Frame(std::initializer_list<int> on = {}) {
+  QByteArray frame(8, '\0');
+  for (const int slot : on) frame[slot] = char(0xFF);
+  return HexFrame(frame);
+}
+constexpr int Up = 5, Light1 = 7;
+
+const QPoint kParking(1010, 750);
+
+QStringList MoveTo(const QPoint& point) {
+  return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+
+// The program under test with its window up and the start-up frame on the line.
+std::unique_ptr<Session> StartPanel(const QString& display, QRect& client) {
+  auto session = std::make_unique<Session>(display, QStringLiteral(KAMERA_PROGRAM), QStringList{},
+                                           Session::Port::PseudoTerminal);
+  if (!session->Started() || !session->Xdo(MoveTo(kParking)) ||
+      !session->WaitUntil([&] { return session->FirstMap(QStringLiteral("Form1")).has_value(); }) ||
+      !session->WaitUntil([&] { return session->Line().size() >= 8; }))
+    return nullptr;
+  client = session->X().Geometry(session->FirstMap(QStringLiteral("Form1"))->window);
+  return session;
+}
+
+// The steps before the end: "light" switches lighting channel 1 on, "hold" presses "Góra".
+bool Prepare(Session& session, const QRect& client, const QString& state, QStringList& frames) {
+  const auto at = [&](const char* name) {
+    return client.topLeft() + ControlRect(QString::fromLatin1(name)).center();
+  };
+  if (state == u"light") {
+    frames << Frame({Light1});
+    if (!session.Xdo(MoveTo(at("KKl1")) << QStringLiteral("click") << QStringLiteral("1")))
+      return false;
+  } else if (state == u"hold") {
+    frames << Frame({Up});
+    if (!session.Xdo(MoveTo(at("KKl3")) << QStringLiteral("mousedown") << QStringLiteral("1")))
+      return false;
+  }
+  return session.FramesOnceThere(frames.size()) == frames;
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    default: return "?";
+  }
+}
+}  // namespace
+
+class TestEnd : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanup();
+  void cleanupTestCase() { m_server.reset(); }
+  void bySignal_data();
+  void bySignal();
+  void signalDuringStartUpBox_data();
+  void signalDuringStartUpBox();
+  void lostDisplay_data();
+  void lostDisplay();
+
+private:
+  // Another user could take the port now: exclusive mode is off and the lock is free.
+  void PortIsFree(Session& session);
+  std::unique_ptr<XvfbServer> m_server;
+};
+
+void TestEnd::initTestCase() {
+  try {
+    m_server = std::make_unique<XvfbServer>();
+  } catch (const std::runtime_error& e) {
+    QFAIL(e.what());
+  }
+  Session::HideSerialDevices();
+}
+
+void TestEnd::cleanup() {
+  RunXdotool(m_server->Display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void TestEnd::PortIsFree(Session& session) {
+  int exclusive = -1;
+  QCOMPARE(::ioctl(session.Pty()->Device(), TIOCGEXCL, &exclusive), 0);
+  QCOMPARE(exclusive, 0);
+  const int fd =
+      ::open(session.Pty()->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  QVERIFY2(fd >= 0, std::strerror(errno));
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  QVERIFY2(!locked, "the lock on the port is still held");
+}
+
+void TestEnd::bySignal_data() {
+  QTest::addColumn<int>("signal");
+  QTest::addColumn<QString>("state");      // "idle", "light" or "hold"
+  QTest::addColumn<QString>("lastFrame");  // what the program sends on the way out, if anything
+
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    QTest::addRow("%s, idle", SignalName(signal)) << signal << "idle" << QString();
+    QTest::addRow("%s, a light on", SignalName(signal)) << signal << "light" << QString();
+  }
+  // The window goes, so the hold ends and the camera stops; nothing else is sent.
+  QTest::addRow("SIGTERM, Góra held") << SIGTERM << "hold" << Frame();
+}
+
+// The program ends as "Koniec" ends it: exit status 0, nothing sent, the port free at once.
+void TestEnd::bySignal() {
+  QFETCH(int, signal);
+  QFETCH(QString, state);
+  QFETCH(QString, lastFrame);
+  QRect client;
+  const std::unique_ptr<Session> session = StartPanel(m_server->Display(), client);
+  QVERIFY2(session, "the panel did not come up");
+  QStringList frames{Frame()};
+  QVERIFY2(Prepare(*session, client, state, frames), qPrintable(session->Frames().join(u'|')));
+
+  QCOMPARE(::kill(static_cast<pid_t>(session->Program().processId()), signal), 0);
+  QVERIFY2(session->WaitForExit(5s), "the program did not end");
+  QCOMPARE(session->Program().exitStatus(), QProcess::NormalExit);
+  QCOMPARE(session->Program().exitCode(), 0);
+  if (!lastFrame.isEmpty()) frames << lastFrame;
+  QCOMPARE(session->Frames(), frames);
+  PortIsFree(*session);
+}
+
+void TestEnd::signalDuringStartUpBox_data() {
+  QTest::addColumn<int>("signal");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) QTest::newRow(SignalName(signal)) << signal;
+}
+
+// The box that reports a port that cannot be opened holds start-up; a signal then ends the
+// program without showing the panel.
+void TestEnd::signalDuringStartUpBox() {
+  QFETCH(int, signal);
+  Session session(m_server->Display(), QStringLiteral(KAMERA_PROGRAM), {}, Session::Port::Missing);
+  QVERIFY(session.Started());
+  QVERIFY2(
+      session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
+      "no error box came up");
+  QCOMPARE(::kill(static_cast<pid_t>(session.Program().processId()), signal), 0);
+  QVERIFY2(session.WaitForExit(5s), "the program did not end");
+  QCOMPARE(session.Program().exitStatus(), QProcess::NormalExit);
+  QCOMPARE(session.Program().exitCode(), 0);
+  session.Pump();
+  QVERIFY(!session.FirstMap(QStringLiteral("Form1")).has_value());
+}
+
+void TestEnd::lostDisplay_data() {
+  QTest::addColumn<QString>("state");
+  QTest::newRow("idle") << "idle";
+  QTest::newRow("a light on") << "light";
+}
+
+// The X server goes away under the panel (its own server, stopped by the test): the program ends,
+// sends nothing and lets the port go.
+void TestEnd::lostDisplay() {
+  QFETCH(QString, state);
+  std::unique_ptr<XvfbServer> server;
+  try {
+    server = std::make_unique<XvfbServer>();
+  } catch (const std::runtime_error& e) {
+    QFAIL(e.what());
+  }
+  QRect client;
+  const std::unique_ptr<Session> session = StartPanel(server->Display(), client);
+  QVERIFY2(session, "the panel did not come up");
+  QStringList frames{Frame()};
+  QVERIFY(Prepare(*session, client, state, frames));
+
+  server.reset();
+  QVERIFY2(session->WaitForExit(5s), "the program did not end");
+  QCOMPARE(session->Program().exitStatus(), QProcess::NormalExit);
+  qInfo("exit status %d", session->Program().exitCode());
+  QCOMPARE(session->Frames(), frames);
+  PortIsFree(*session);
+}
+
+QTEST_GUILESS_MAIN(TestEnd)
+#include "tst_e2e_end.moc"
