@@ -222,7 +222,7 @@ private slots:
   // The stored colours, and that they are what the controls really show.
   void colours_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<TColor>("face");  // clBtnFace: the system's, drawn by the style
+    QTest::addColumn<TColor>("face");  // clBtnFace: the system's button face
     QTest::addColumn<TColor>("caption");
 
     QTest::newRow("KKl1") << "KKl1" << clYellow << clWindowText;

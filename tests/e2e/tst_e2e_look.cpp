@@ -51,11 +51,16 @@ QRect CaptionBox(const QImage& shot, const QRect& button) {
   return box;
 }
 
+// Where a window is to be found on the screen.
+enum class Place { Exactly, Centred, TopLeftCorner };
+
 QString Describe(const QRect& r) {
   return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Place)
 
 class TestEndToEndLook : public QObject {
   Q_OBJECT
@@ -66,6 +71,8 @@ private slots:
 
   void onTheScreen_data();
   void onTheScreen();
+  void dialogsOnTheScreen_data();
+  void dialogsOnTheScreen();
   void speedButtonBevel();
 
 private:
@@ -178,6 +185,71 @@ void TestEndToEndLook::onTheScreen() {
        QStringLiteral("click"), QStringLiteral("1")});
   QVERIFY2(m_session->WaitForExit(), "\"Koniec\" did not end the program");
   QCOMPARE(m_session->Program().exitCode(), 0);
+}
+
+// "Opis" and "Parametry" on screens where the panel's controls can be reached: the information
+// window at its designed place when it fits there, otherwise moved just enough; the settings
+// dialog centred when it fits, otherwise with its top-left corner on the screen.
+void TestEndToEndLook::dialogsOnTheScreen_data() {
+  QTest::addColumn<QSize>("screen");
+  QTest::addColumn<QString>("scale");
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<Place>("place");
+  QTest::addColumn<QRect>("window");  // for Place::Exactly
+
+  QTest::newRow("1024x768, Opis: at the designed place")
+      << QSize(1024, 768) << QString() << "Informacja"
+      << "Info" << Place::Exactly << QRect(192, 107, 369, 286);
+  QTest::newRow("1024x768 at scale factor 2, Opis: 738x572, moved just enough")
+      << QSize(1024, 768) << QStringLiteral("2") << "Informacja"
+      << "Info" << Place::Exactly << QRect(286, 196, 738, 572);
+  QTest::newRow("200x200, Opis: larger than the screen, top-left corner on it")
+      << QSize(200, 200) << QString() << "Informacja"
+      << "Info" << Place::Exactly << QRect(0, 0, 369, 286);
+  QTest::newRow("1024x768 at scale factor 2, Parametry: centred")
+      << QSize(1024, 768) << QStringLiteral("2") << "Ustawienia"
+      << "Setup" << Place::Centred << QRect();
+  QTest::newRow("200x200, Parametry: larger than the screen, top-left corner on it")
+      << QSize(200, 200) << QString() << "Ustawienia"
+      << "Setup" << Place::TopLeftCorner << QRect();
+}
+
+void TestEndToEndLook::dialogsOnTheScreen() {
+  QFETCH(QSize, screen);
+  QFETCH(QString, scale);
+  QFETCH(QString, button);
+  QFETCH(QString, title);
+  QFETCH(Place, place);
+  QFETCH(QRect, window);
+  QStringList settings;
+  if (!scale.isEmpty()) settings << QStringLiteral("QT_SCALE_FACTOR=") + scale;
+  StartPanel(screen, settings);
+  if (QTest::currentTestFailed()) return;
+  const int factor = scale.isEmpty() ? 1 : scale.toInt();
+  const QPoint at = m_client.topLeft() + ControlRect(button).center() * factor;
+  QVERIFY(QRect(QPoint(0, 0), screen).contains(at));
+  Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+       QStringLiteral("click"), QStringLiteral("1")});
+  Session& session = *m_session;
+  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(title).has_value(); }),
+           qPrintable(QStringLiteral("no window \"%1\" came up").arg(title)));
+  const QRect shown = session.X().Geometry(session.FirstMap(title)->window);
+  const QRect whole(QPoint(0, 0), screen);
+  SavePicture(session.X().GrabScreen(shown & whole), title);
+  switch (place) {
+    case Place::Exactly: QCOMPARE(Describe(shown), Describe(window)); break;
+    case Place::Centred: {
+      QVERIFY2(whole.contains(shown), qPrintable(Describe(shown)));
+      const QPoint offCentre = shown.center() - whole.center();
+      QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(Describe(shown)));
+      break;
+    }
+    case Place::TopLeftCorner:
+      QCOMPARE(shown.topLeft(), QPoint(0, 0));
+      QVERIFY(shown.width() > screen.width() || shown.height() > screen.height());
+      break;
+  }
 }
 
 // Each speed button's bevel ring by ring is the colour button's ("Góra", neither focused nor
