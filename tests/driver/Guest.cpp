@@ -44,8 +44,9 @@ const QString kHostTmp = QStringLiteral("/tmp/host");     // where the guest see
 
 // The guest's first process. It mounts this machine's root read-only with a tmpfs of the guest's
 // own on /tmp and /run (and this machine's /tmp under /tmp/host), waits for the USB adapter, and
-// serves a shell on hvc1 (with hvc2 open as descriptor 4 for a program) until the rig ends it or
-// its time is up. Kernel messages go to hvc0.
+// serves a shell on hvc1, through a pipe so that it is not interactive and prompts for nothing,
+// with hvc2 open as descriptor 4 for a program, until the rig ends it or its time is up. Kernel
+// messages go to hvc0.
 const char* const kInit = R"(#!/bin/busybox sh
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -71,7 +72,7 @@ mount --bind /sys /host/sys
 n=0; while [ ! -e /dev/ttyUSB0 ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done
 chroot /host /bin/sh -c 'exec 3<>/dev/hvc1 4<>/dev/hvc2; stty raw -echo <&3; stty raw -echo <&4
 cd /tmp; export HOME=/tmp PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8
-echo @READY@ >&3; exec sh <&3 >&3 2>&3'
+echo @READY@ >&3; cat <&3 | sh >&3 2>&3'
 poweroff -f
 )";
 

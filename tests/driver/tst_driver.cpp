@@ -57,6 +57,7 @@ QString SettingAt(const std::vector<LineSetting>& settings, WallClock::time_poin
     if (setting.when <= when) text = setting.text;
   return text;
 }
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Adapter)
@@ -88,6 +89,28 @@ class TestDriver : public QObject {
     QTest::newRow("FTDI") << Adapter::Ftdi;
   }
 
+  int m_plugs = 0;  // adapters plugged in since boot, each under an id of its own
+
+  // device_del, then waits until the guest's /dev/ttyUSB0 is gone.
+  bool Unplug(Guest& guest) {
+    guest.Monitor(m_plugs == 0 ? QStringLiteral("device_del ftdi")
+                               : QStringLiteral("device_del ftdi%1").arg(m_plugs));
+    return guest
+               .Run(
+                   QStringLiteral("n=0; while [ -e /dev/ttyUSB0 ] && [ $n -lt 100 ]; do sleep 0.1; "
+                                  "n=$((n+1)); done; [ ! -e /dev/ttyUSB0 ]"))
+               .status == 0;
+  }
+  // device_add with a new id, then waits until the guest has /dev/ttyUSB0, and no other name.
+  bool Plug(Guest& guest) {
+    guest.Monitor(QStringLiteral("device_add usb-serial,chardev=ftdi,id=ftdi%1").arg(++m_plugs));
+    return guest
+               .Run(QStringLiteral("n=0; while [ ! -e /dev/ttyUSB0 ] && [ ! -e /dev/ttyUSB1 ] && "
+                                   "[ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done; sleep 0.3; "
+                                   "[ -e /dev/ttyUSB0 ] && [ ! -e /dev/ttyUSB1 ]"))
+               .status == 0;
+  }
+
   static void LineSettingRows(Adapter adapter);
   void CheckLineSetting(Adapter adapter);
 
@@ -101,6 +124,7 @@ private slots:
     if (QTest::currentTestFailed() && m_guest) {
       qWarning("%s", qPrintable(m_guest->Failure()));
       m_guest.reset();  // the next case gets a fresh guest
+      m_plugs = 0;
     }
   }
 
@@ -275,6 +299,66 @@ private slots:
     QCOMPARE(exit, std::optional<QString>(QStringLiteral("exit 0")));
     QCOMPARE(Frames(far.Bytes(from)),
              (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 FF 00 FF"), kLight1}));
+  }
+  // Pulled out while the panel sends: the next change fails with one box, and the device is let
+  // go at once, so the adapter comes back under its own name; the next change after its return
+  // opens it again and its frame carries the whole state. Every frame at the far end is whole.
+  void unplugWhileSending() {
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    GuestStream& far = guest->Ftdi();
+    const std::size_t from = far.Received().size();
+    GuestPanel panel(*guest, Device(Adapter::Ftdi));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QCOMPARE(panel.Do(QStringLiteral("click KKl1")).boxes, QStringList());
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
+    QVERIFY2(Unplug(*guest), "the adapter did not go");
+    for (const char* command : {"click KKl2", "click KKl1", "click KKl1"}) {
+      const PanelAnswer away = panel.Do(QLatin1String(command));
+      QVERIFY(away.done);
+      QCOMPARE(away.boxes.size(), 1);  // one box for each change while it is away
+      QVERIFY2(away.boxes.front().startsWith(QStringLiteral("WriteFile function failed")),
+               qPrintable(away.boxes.front()));
+    }
+    QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
+    const PanelAnswer back = panel.Do(QStringLiteral("click KKl1"));
+    QVERIFY2(back.done && back.boxes.isEmpty(), qPrintable(back.boxes.join('|')));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 24; }, 10s));
+    guest->Watch(300ms);
+    // The light switched while it was away is in the first frame after its return.
+    QCOMPARE(Frames(far.Bytes(from)),
+             (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 00 FF 00")}));
+    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+  }
+
+  // Pulled out while idle: the line watcher lets the device go without a box, so it comes back
+  // under its own name and the next change reaches it; pulled out again, "Koniec" still ends the
+  // panel with status 0.
+  void unplugWhileIdle() {
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    GuestStream& far = guest->Ftdi();
+    const std::size_t from = far.Received().size();
+    GuestPanel panel(*guest, Device(Adapter::Ftdi));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 8; }, 10s));
+    QVERIFY2(Unplug(*guest), "the adapter did not go");
+    guest->Watch(1000ms);
+    QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
+    const PanelAnswer back = panel.Do(QStringLiteral("click KKl2"));
+    QVERIFY(back.done);
+    QCOMPARE(back.boxes, QStringList());  // none while idle, none now
+    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
+    QCOMPARE(Frames(far.Bytes(from)),
+             (QStringList{kOff, QStringLiteral("00 00 00 00 00 00 FF 00")}));
+    QVERIFY2(Unplug(*guest), "the adapter did not go");
+    guest->Watch(1000ms);
+    const PanelAnswer end = panel.Do(QStringLiteral("click Koniec"));
+    QVERIFY(end.done);
+    QCOMPARE(end.boxes, QStringList());
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
   }
 };
 
