@@ -1,10 +1,12 @@
 // The start-up reference: the least a Qt Widgets program with a window of controls does that
 // matches the panel's start. It opens the port and sends the all-off frame with bare termios,
-// then makes a window of a few push buttons with captions and shows it.
+// then makes a window of a few push buttons with captions, laid out by their text as any such
+// window is, and shows it.
 #include "RawLine.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <termios.h>
@@ -25,13 +27,9 @@ int main(int argc, char** argv) {
   ::tcdrain(fd);
 
   QWidget window;
-  window.resize(219, 313);
-  int top = 48;
-  for (const char* caption : {"Oświetlenie 1", "Oświetlenie 2", "Góra", "Koniec"}) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), &window);
-    button->setGeometry(8, top, 97, 25);
-    top += 40;
-  }
+  auto* layout = new QVBoxLayout(&window);
+  for (const char* caption : {"Oświetlenie 1", "Oświetlenie 2", "Góra", "Koniec"})
+    layout->addWidget(new QPushButton(QString::fromUtf8(caption)));
   window.show();
   const int status = application.exec();
   ::close(fd);

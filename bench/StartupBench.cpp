@@ -38,8 +38,14 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptio
   const std::string device = pty.DevicePath().toStdString();
   std::vector<std::string> argv{variant == Panel ? options.program : options.reference};
   std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
-  env.push_back(condition.busAddress.empty() ? std::string("DBUS_SESSION_BUS_ADDRESS")
-                                             : "DBUS_SESSION_BUS_ADDRESS=" + condition.busAddress);
+  if (!condition.busAddress.empty())
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + condition.busAddress);
+  else if (variant == Panel)
+    env.push_back("DBUS_SESSION_BUS_ADDRESS");  // none: the panel finds that out for itself
+  else
+    // The reference, like the panel, has no session bus launched for it: libdbus would start one
+    // as the reference's window comes up.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
   if (variant == Panel)
     env.push_back("KAMERA_PORTS=COM1=" + device);
   else
@@ -85,7 +91,7 @@ int main(int argc, char** argv) try {
   // One unmeasured start of each first, so that none pays alone for a cold file cache.
   for (const Condition& c : conditions)
     for (const Variant v : variants) RunOnce(watch, display, options, v, c);
-  const int runs = options.quick ? 2 : 15;
+  const int runs = options.quick ? 2 : 30;
   Figures figures[2][2];  // [condition][variant]
   for (int i = 0; i < runs; ++i) {
     for (int c = 0; c < 2; ++c) {
