@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QWidget>
 
 #include <stdexcept>
@@ -64,11 +66,14 @@ void TApplication::Adopt(std::unique_ptr<QWidget> form) {
   m_forms.push_back(std::move(form));
 }
 
-// The one program icon; the windows set none of their own. Reading it loads every image-format
-// plugin, so it is put on the windows as the first of them is about to show, not before the first
-// frame.
+// The one program icon; the windows set none of their own. It is put on the windows as the first of
+// them is about to show, not before the first frame. Read as PNG by name: finding the format from
+// the contents would load every image-format plugin (gif, ico, jpeg) to ask it.
 void TApplication::UseProgramIcon() {
-  if (windowIcon().isNull()) setWindowIcon(QIcon(QStringLiteral(":/kamera/kamera.png")));
+  if (!windowIcon().isNull()) return;
+  QImageReader reader(QStringLiteral(":/kamera/kamera.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
 }
 
 int TApplication::Run() {
