@@ -520,6 +520,7 @@ void ComPortOnPty::lockFileWhileHeld_data() {
 void ComPortOnPty::lockFileWhileHeld() {
   QFETCH(QByteArray, before);
   QFETCH(QString, release);
+  QVERIFY2(QFileInfo(QStringLiteral("/var/lock")).isDir(), "this system has no lock folder");
   const auto pty = OpenPseudoTerminal();
   auto port = PortOn(*pty);
   TestLockFile lockFile(*pty);
