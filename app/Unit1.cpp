@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +52,16 @@ void Toggle(std::size_t slot, TColorButton* button, TComLed* lamp = nullptr) {
     button->setChecked(on);
   }
   SendFrame();
+}
+
+// Qt gives the releases of a press that began outside the program to no widget, so a button
+// pressed meanwhile would stay drawn down. Once the release has been dealt with, a button still
+// down while the left mouse button is up is let go, without a click.
+void LetGoOfLostPress(TColorButton* button) {
+  QTimer::singleShot(0, button, [button] {
+    if (button->isDown() && !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+      button->setDown(false);
+  });
 }
 
 Qt::MouseButton LowestButton(Qt::MouseButtons buttons) {
@@ -234,6 +245,7 @@ void TForm1::SettleHolds() {
       if (direction.On == held) continue;
       direction.On = held;
       RunDirectionHandler(held ? direction.Down : direction.Up, direction.Last);
+      if (!held) LetGoOfLostPress(direction.Button);
       changed = true;
     }
   }

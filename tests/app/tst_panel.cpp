@@ -1001,6 +1001,7 @@ private slots:
     for (const char* name : {"KKl3", "KKl4", "KKl6", "KKl8"}) {
       QVERIFY(!m_form->IsHeld(Button(name)));
       QCOMPARE(Button(name)->ForeColor(), clWindowText);
+      QTRY_VERIFY2(!Button(name)->isDown(), name);  // nor drawn pressed
     }
     QCOMPARE(Slots(), Frame());
 

@@ -29,6 +29,13 @@ QStringList MoveTo(const QPoint& point) {
   return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
 }
 
+// The shadow edge that runs along the top of a colour button only while it is drawn pressed.
+const QRgb kShadow = qRgb(0x9f, 0x9f, 0x9f);
+bool DrawnPressed(const QImage& shot, const QRect& button) {
+  const int x = button.center().x();
+  return shot.pixel(x, button.top()) == kShadow || shot.pixel(x, button.top() + 1) == kShadow;
+}
+
 // The time a step that sends nothing is watched for a stray frame.
 constexpr std::chrono::milliseconds kQuiet{150};
 }  // namespace
@@ -145,6 +152,7 @@ void TestHold::mixedButtons() {
     return client.topLeft() + ControlRect(name).center();
   };
 
+  const qsizetype rowSteps = steps.size();
   steps << QStringLiteral("move KKl3") << QStringLiteral("down 1") << QStringLiteral("up 1");
   frames << QString() << Frame({Up}) << Frame();
   QStringList expected{Frame()};
@@ -174,6 +182,20 @@ void TestHold::mixedButtons() {
              qPrintable(QStringLiteral("after step %1 (%2): %3")
                             .arg(i)
                             .arg(steps[i], session.Frames().join(QStringLiteral(" | ")))));
+    if (i + 1 == rowSteps) {
+      // Every mouse button is up: no direction button may still look pressed.
+      for (const char* name : {"KKl3", "KKl4", "KKl6", "KKl8"}) {
+        const QRect button = ControlRect(QString::fromLatin1(name));
+        QVERIFY2(
+            session.WaitUntil(
+                [&] {
+                  const QImage shot = session.X().GrabScreen(client);
+                  return !shot.isNull() && !DrawnPressed(shot, button);
+                },
+                2s),
+            qPrintable(QStringLiteral("%1 still looks pressed").arg(QString::fromLatin1(name))));
+      }
+    }
   }
 }
 
