@@ -62,4 +62,6 @@ std::optional<int> GuestPanel::Exit() {
   return std::nullopt;
 }
 
+QString GuestPanel::Pid() { return m_guest.Run(QStringLiteral("cat ") + kPid).output.trimmed(); }
+
 QString GuestPanel::Errors() { return m_guest.Run(QStringLiteral("cat ") + kErrors).output; }

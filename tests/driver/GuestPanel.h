@@ -35,6 +35,8 @@ public:
   std::optional<int> Exit();
   // What the program wrote on its standard error.
   QString Errors();
+  // Its process id in the guest.
+  QString Pid();
 
 private:
   PanelAnswer Collect(const QString& last);

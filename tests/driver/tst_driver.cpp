@@ -58,6 +58,66 @@ QString SettingAt(const std::vector<LineSetting>& settings, WallClock::time_poin
   return text;
 }
 
+QString LockFile(Adapter adapter) {
+  return QStringLiteral("/run/lock/LCK..") + Device(adapter).section(QLatin1Char('/'), -1);
+}
+
+// The PID a UUCP lock file names (its first line), or "" when there is no lock file.
+QString LockOwner(Guest& guest, Adapter adapter) {
+  const Guest::Reply reply = guest.Run(QStringLiteral("head -n 1 %1").arg(LockFile(adapter)));
+  return reply.status == 0 ? reply.output.trimmed() : QString();
+}
+
+// A second panel on the device, started and ended at once (its input is empty): the text of the
+// first error box of its start-up.
+QString SecondPanel(Guest& guest, Adapter adapter) {
+  return guest
+      .Run(QStringLiteral("KAMERA_PORTS='COM1=%1' QT_QPA_PLATFORM=offscreen "
+                          "XDG_RUNTIME_DIR=/tmp/runtime '%2' 2>/dev/null | grep -m 1 '^box'")
+               .arg(Device(adapter), Guest::GuestPath(QStringLiteral(DRIVER_PANEL_PROGRAM))))
+      .output.trimmed()
+      .section(QLatin1Char(' '), 2);
+}
+
+// Another program holding the device until Release(): a Qt Serial Port program ("qt":
+// tests/comport/QtSerialPortUser.cpp) or one that sets exclusive mode only ("exclusive":
+// tests/driver/DriverExclusive.cpp). Said() is "held", or "refused" when it could not open it.
+class Holder {
+public:
+  Holder(Guest& guest, const QString& kind, Adapter adapter) : m_guest(guest) {
+    const QString program =
+        Guest::GuestPath(kind == QStringLiteral("qt") ? QStringLiteral(QT_SERIAL_PORT_USER)
+                                                      : QStringLiteral(DRIVER_EXCLUSIVE_PROGRAM));
+    m_guest.Run(QStringLiteral("rm -f /tmp/hold.*; mkfifo /tmp/hold.in; "
+                               "('%1' hold %2 </tmp/hold.in >/tmp/hold.out 2>&1; "
+                               "echo $? >/tmp/hold.status) & "
+                               "(sleep 600 >/tmp/hold.in & echo $! >/tmp/hold.writer); n=0; "
+                               "while [ ! -s /tmp/hold.out ] && [ ! -e /tmp/hold.status ] && "
+                               "[ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done")
+                    .arg(program, Device(adapter)));
+    m_said = m_guest.Run(QStringLiteral("head -n 1 /tmp/hold.out")).output.trimmed();
+    if (m_said.isEmpty()) m_said = QStringLiteral("refused");
+  }
+  ~Holder() { Release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  QString Said() const { return m_said; }
+  // Ends its input, so that it lets the device go as its kind of program does, and waits for it.
+  void Release() {
+    if (m_released) return;
+    m_released = true;
+    m_guest.Run(
+        QStringLiteral("kill $(cat /tmp/hold.writer); n=0; "
+                       "while [ ! -e /tmp/hold.status ] && [ $n -lt 100 ]; do "
+                       "sleep 0.1; n=$((n+1)); done"));
+  }
+
+private:
+  Guest& m_guest;
+  QString m_said;
+  bool m_released = false;
+};
 }  // namespace
 
 Q_DECLARE_METATYPE(Adapter)
@@ -359,6 +419,92 @@ private slots:
     QCOMPARE(end.boxes, QStringList());
     QCOMPARE(panel.Exit(), std::optional<int>(0));
     QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
+  }
+
+  // While the panel holds the device, its UUCP lock file names it; a second panel and a Qt Serial
+  // Port program are refused; the lock goes with the panel, and the device is free again.
+  void panelHoldsPort_data() { AdapterRows(); }
+  void panelHoldsPort() {
+    QFETCH(Adapter, adapter);
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    GuestPanel panel(*guest, Device(adapter));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QCOMPARE(panel.StartUp().boxes, QStringList());
+    QCOMPARE(LockOwner(*guest, adapter), panel.Pid());
+    QCOMPARE(SecondPanel(*guest, adapter),
+             QStringLiteral("Unable to open com port (win error code: 16)"));
+    {
+      Holder qt(*guest, QStringLiteral("qt"), adapter);
+      QCOMPARE(qt.Said(), QStringLiteral("refused"));
+    }
+    QCOMPARE(LockOwner(*guest, adapter), panel.Pid());
+    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QCOMPARE(LockOwner(*guest, adapter), QString());
+    Holder after(*guest, QStringLiteral("qt"), adapter);
+    QCOMPARE(after.Said(), QStringLiteral("held"));
+  }
+
+  // The other way round: a Qt Serial Port program (lock file and exclusive mode) or a program that
+  // put the device in exclusive mode only holds it; the panel is refused at start-up with code 1
+  // (the device is busy), leaves the holder's lock as it was, and leaves none of its own.
+  void otherProgramHoldsPort_data() {
+    QTest::addColumn<Adapter>("adapter");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("Qt Serial Port, UART") << Adapter::Uart << QStringLiteral("qt");
+    QTest::newRow("Qt Serial Port, FTDI") << Adapter::Ftdi << QStringLiteral("qt");
+    QTest::newRow("exclusive mode, UART") << Adapter::Uart << QStringLiteral("exclusive");
+    QTest::newRow("exclusive mode, FTDI") << Adapter::Ftdi << QStringLiteral("exclusive");
+  }
+  void otherProgramHoldsPort() {
+    QFETCH(Adapter, adapter);
+    QFETCH(QString, kind);
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    Holder holder(*guest, kind, adapter);
+    QCOMPARE(holder.Said(), QStringLiteral("held"));
+    const QString holderLock = LockOwner(*guest, adapter);
+    QCOMPARE(holderLock.isEmpty(), kind != QStringLiteral("qt"));
+    const std::size_t from = FarEnd(*guest, adapter).Received().size();
+    const WallClock::time_point before = WallClock::now();
+    GuestPanel panel(*guest, Device(adapter));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QCOMPARE(panel.StartUp().boxes,
+             QStringList{QStringLiteral("Unable to open com port (win error code: 16)")});
+    QCOMPARE(LockOwner(*guest, adapter), holderLock);
+    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QCOMPARE(LockOwner(*guest, adapter), holderLock);
+    QCOMPARE(FarEnd(*guest, adapter).Bytes(from), QByteArray());  // nothing was sent
+    // A lock file refuses before the device is opened, so the holder's modem lines are left alone.
+    // Exclusive mode is seen only once open() has run, which raises DTR and RTS again on the FTDI
+    // adapter (the 8250 driver writes them only when they change).
+    const std::vector<ModemLines> touched = ModemChanges(adapter, guest->Trace(before));
+    for (const ModemLines& lines : touched)
+      qInfo("the refused panel's open set DTR %d, RTS %d", lines.dtr, lines.rts);
+    if (kind == QStringLiteral("qt")) QCOMPARE(touched.size(), std::size_t(0));
+    holder.Release();
+    QCOMPARE(LockOwner(*guest, adapter), QString());
+  }
+
+  // A lock file whose process is gone is replaced by the panel's own, which goes at the end.
+  void staleLock_data() { AdapterRows(); }
+  void staleLock() {
+    QFETCH(Adapter, adapter);
+    Guest* guest = TheGuest();
+    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    // A PID above the guest's pid_max names no process.
+    QVERIFY(
+        guest->Run(QStringLiteral("printf '%10d\\n' 4194304 >%1").arg(LockFile(adapter))).status ==
+        0);
+    GuestPanel panel(*guest, Device(adapter));
+    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
+    QCOMPARE(panel.StartUp().boxes, QStringList());
+    QCOMPARE(LockOwner(*guest, adapter), panel.Pid());
+    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QCOMPARE(LockOwner(*guest, adapter), QString());
   }
 };
 
