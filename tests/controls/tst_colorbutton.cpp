@@ -6,6 +6,7 @@
 #include "TestMain.h"
 #include "ui_ColorButtonLayout.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +69,8 @@ private slots:
   void releaseOutsideComesBackWithoutClick();
   void clickHandlerMayDeleteTheButton();
   void handlersComeBeforeThePaint();
+  void accessibleState_data();
+  void accessibleState();
 };
 
 void ColorButtonTest::defaults() {
@@ -507,6 +510,42 @@ void ColorButtonTest::handlersComeBeforeThePaint() {
   Settle();
   QVERIFY(paints.Count() > pressed);
   QVERIFY(!w->button->isDown());
+}
+
+void ColorButtonTest::accessibleState_data() {
+  QTest::addColumn<bool>("checkable");
+  QTest::addColumn<bool>("checked");
+  QTest::addColumn<bool>("held");
+  QTest::addColumn<QAccessible::Role>("role");
+  QTest::newRow("plain") << false << false << false << QAccessible::Button;
+  QTest::newRow("held by the program") << false << false << true << QAccessible::Button;
+  QTest::newRow("checkable, off") << true << false << false << QAccessible::CheckBox;
+  QTest::newRow("checkable, on") << true << true << false << QAccessible::CheckBox;
+}
+
+// What a screen reader reads: the caption as the name, the hint as the description, checked
+// while checked, pressed while the program holds the button, whichever mouse button it is.
+void ColorButtonTest::accessibleState() {
+  QFETCH(bool, checkable);
+  QFETCH(bool, checked);
+  QFETCH(bool, held);
+  QFETCH(QAccessible::Role, role);
+  TColorButton button;
+  button.setText(QStringLiteral("Góra"));
+  button.setToolTip(QStringLiteral("Włączenie/wyłączenie urządzenia 3"));
+  button.setCheckable(checkable);
+  button.setChecked(checked);
+  button.SetHeld(held);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&button);
+  QVERIFY(face);
+  QCOMPARE(face->role(), role);
+  QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Góra"));
+  QCOMPARE(face->text(QAccessible::Description), button.toolTip());
+  QCOMPARE(bool(face->state().checkable), checkable);
+  QCOMPARE(bool(face->state().checked), checked);
+  QCOMPARE(bool(face->state().pressed), held);
+  button.SetHeld(!held);
+  QCOMPARE(bool(face->state().pressed), !held);
 }
 
 KAMERA_TEST_MAIN(ColorButtonTest)
