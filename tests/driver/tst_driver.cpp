@@ -137,12 +137,6 @@ class TestDriver : public QObject {
     return m_guest->IsUp() ? m_guest.get() : nullptr;
   }
 
-  // The time the panel's far end has all of count frames, or false when the time is up.
-  bool WaitForBytes(Adapter adapter, qsizetype count) {
-    return m_guest->WaitUntil([&] { return FarEnd(*m_guest, adapter).Bytes().size() >= count; },
-                              10s);
-  }
-
   static void AdapterRows() {
     QTest::addColumn<Adapter>("adapter");
     QTest::newRow("UART") << Adapter::Uart;
@@ -197,11 +191,13 @@ private slots:
     Guest* guest = TheGuest();
     QVERIFY2(guest, qPrintable(m_guest->Failure()));
     const WallClock::time_point before = WallClock::now();
+    const std::size_t from = FarEnd(*guest, adapter).Received().size();
     GuestPanel panel(*guest, Device(adapter));
     QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
     QCOMPARE(panel.StartUp().boxes, QStringList());
-    QVERIFY(WaitForBytes(adapter, 8));
-    const WallClock::time_point firstFrame = FarEnd(*guest, adapter).Received().front().when;
+    QVERIFY(guest->WaitUntil([&] { return FarEnd(*guest, adapter).Received().size() >= from + 8; },
+                             10s));
+    const WallClock::time_point firstFrame = FarEnd(*guest, adapter).Received()[from].when;
     for (const char* command :
          {"click KKl1", "press KKl3", "release KKl3", "settings BaudRateCombo=19200", "click KKl2",
           "settings DataBitsCombo=7 ParityCombo=Even", "click KlWyl", "click Koniec"}) {
