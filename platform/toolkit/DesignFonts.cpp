@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -31,15 +32,19 @@ int PixelSizeForCellHeight(QFont font, int cellHeight) {
 
 namespace {
 
-bool Fits(QFont font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
+QSize Needed(QFont font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
   font.setPixelSize(pixelSize);
   const QFontMetrics metrics(font);
-  if (layout == TTextLayout::Wrapped) {
-    const QRect needed = metrics.boundingRect(
-        QRect(0, 0, box.width(), INT_MAX), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    return needed.width() <= box.width() && needed.height() <= box.height();
-  }
-  const QSize needed = metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+  if (layout == TTextLayout::Wrapped)
+    return metrics
+        .boundingRect(QRect(0, 0, box.width(), INT_MAX),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+        .size();
+  return metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+}
+
+bool Fits(const QFont& font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
+  const QSize needed = Needed(font, pixelSize, text, box, layout);
   return needed.width() <= box.width() && needed.height() <= box.height();
 }
 
@@ -83,12 +88,24 @@ void ApplyDesignFont(QWidget* widget, bool always) {
 
 }  // namespace
 
+// Every size tried loads the font at that size, which takes a while, so the search starts where
+// the designed size's extent says the box is filled: one line of text grows about in proportion
+// to its font (a wrapped one does not, so that starts from the designed size).
 int FittedPixelSize(QFont font, const QString& text, QSize box, TTextLayout layout, bool grow) {
-  int size = qMax(font.pixelSize(), 1);
-  while (size > 1 && !Fits(font, size, text, box, layout)) --size;
-  if (grow && Fits(font, size, text, box, layout)) {
-    while (Fits(font, size + 1, text, box, layout)) ++size;
+  const int designed = qMax(font.pixelSize(), 1);
+  const QSize needed = Needed(font, designed, text, box, layout);
+  const bool fits = needed.width() <= box.width() && needed.height() <= box.height();
+  if (fits && !grow) return designed;
+  int size = designed;
+  if (layout == TTextLayout::OneLine && needed.width() > 0 && needed.height() > 0) {
+    const double scale =
+        std::min(double(box.width()) / needed.width(), double(box.height()) / needed.height());
+    size = std::max(1, static_cast<int>(designed * scale));
   }
+  const int largest = grow ? INT_MAX : designed - 1;
+  size = std::min(size, largest);
+  while (size > 1 && !Fits(font, size, text, box, layout)) --size;
+  while (size < largest && Fits(font, size + 1, text, box, layout)) ++size;
   return size;
 }
 
