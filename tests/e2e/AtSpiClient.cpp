@@ -1,7 +1,7 @@
 // libatspi's headers come before Qt's: GLib names members "signals", which Qt defines as a macro.
-#include <atspi/atspi.h>
-
 #include "AtSpiClient.h"
+
+#include <atspi/atspi.h>
 
 #include <stdexcept>
 
