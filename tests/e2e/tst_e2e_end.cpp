@@ -47,19 +47,27 @@ std::unique_ptr<Session> StartPanel(const QString& display, QRect& client) {
   return session;
 }
 
-// The steps before the end: "light" switches lighting channel 1 on, "hold" presses "Góra".
+// The steps before the end: "light" switches lighting channel 1 on, "hold" presses "Góra", "Opis"
+// and "Parametry" open the information window and the settings dialog.
 bool Prepare(Session& session, const QRect& client, const QString& state, QStringList& frames) {
   const auto at = [&](const char* name) {
     return client.topLeft() + ControlRect(QString::fromLatin1(name)).center();
   };
+  const auto click = [&](const char* name) {
+    return session.Xdo(MoveTo(at(name)) << QStringLiteral("click") << QStringLiteral("1"));
+  };
   if (state == u"light") {
     frames << Frame({Light1});
-    if (!session.Xdo(MoveTo(at("KKl1")) << QStringLiteral("click") << QStringLiteral("1")))
-      return false;
+    if (!click("KKl1")) return false;
   } else if (state == u"hold") {
     frames << Frame({Up});
     if (!session.Xdo(MoveTo(at("KKl3")) << QStringLiteral("mousedown") << QStringLiteral("1")))
       return false;
+  } else if (state == u"Opis" || state == u"Parametry") {
+    const bool info = state == u"Opis";
+    if (!click(info ? "Informacja" : "Ustawienia")) return false;
+    const QString title = info ? QStringLiteral("Info") : QStringLiteral("Setup");
+    if (!session.WaitUntil([&] { return session.FirstMap(title).has_value(); })) return false;
   }
   return session.FramesOnceThere(frames.size()) == frames;
 }
@@ -130,6 +138,9 @@ void TestEnd::bySignal_data() {
   }
   // The window goes, so the hold ends and the camera stops; nothing else is sent.
   QTest::addRow("SIGTERM, Góra held") << SIGTERM << "hold" << Frame();
+  // A modal window runs an event loop of its own; the request ends it too.
+  QTest::addRow("SIGTERM, Opis open") << SIGTERM << "Opis" << QString();
+  QTest::addRow("SIGHUP, Parametry open") << SIGHUP << "Parametry" << QString();
 }
 
 // The program ends as "Koniec" ends it: exit status 0, nothing sent, the port free at once.
