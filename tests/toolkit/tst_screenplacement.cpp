@@ -2,11 +2,12 @@
 // moved just enough to lie on the screen's available area, the top-left corner first.
 #include "ScreenPlacement.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -57,21 +58,37 @@ private slots:
     QCOMPARE(WithinArea(frame, area), placed);
   }
 
-  // Real windows on this platform's screen, with their frames: placed when shown.
+  // Real windows, with their frames, on screens of several sizes side by side (screens.json:
+  // 1024x768, 200x200, 512x384 as 1024x768 at scale factor 2 gives it, 400x600): placed on the
+  // screen their corner is on when they are shown.
   void keptOnScreen_data() {
-    QTest::addColumn<QRect>("designed");  // client area
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QRect>("designed");  // client area, from the screen's corner
     QTest::addColumn<bool>("stays");
-    QTest::newRow("fits: stays") << QRect(279, 133, 219, 313) << true;
-    QTest::newRow("wider than the room to its right") << QRect(279, 133, 600, 313) << false;
-    QTest::newRow("lower than the room below it") << QRect(279, 133, 219, 550) << false;
-    QTest::newRow("larger than the screen") << QRect(279, 133, 2000, 2000) << false;
-    QTest::newRow("above and left of the screen") << QRect(-300, -300, 219, 313) << false;
+    const QRect panel(279, 133, 219, 313);
+    QTest::newRow("1024x768, the panel: stays") << "wide" << panel << true;
+    QTest::newRow("1024x768, wider than the room to its right")
+        << "wide" << QRect(279, 133, 900, 313) << false;
+    QTest::newRow("1024x768, larger than the screen")
+        << "wide" << QRect(279, 133, 2000, 2000) << false;
+    QTest::newRow("200x200, the panel: top-left corner on it")
+        << "small" << QRect(100, 100, 219, 313) << false;
+    QTest::newRow("512x384, the panel: moved up") << "scaled" << panel << false;
+    QTest::newRow("400x600, the panel near the corner: stays")
+        << "tall" << QRect(100, 100, 219, 313) << true;
+    QTest::newRow("400x600, the panel: moved left") << "tall" << panel << false;
   }
 
   void keptOnScreen() {
+    QFETCH(QString, screen);
     QFETCH(QRect, designed);
     QFETCH(bool, stays);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto screens = QGuiApplication::screens();
+    const auto found = std::find_if(screens.begin(), screens.end(),
+                                    [&](QScreen* s) { return s->name() == screen; });
+    QVERIFY2(found != screens.end(), "the test's screens are not set up");
+    const QRect area = (*found)->availableGeometry();
+    designed.translate(area.topLeft());
     auto window = std::make_unique<PlacedWindow>();
     window->resize(designed.size());
     window->move(designed.topLeft());
@@ -79,7 +96,7 @@ private slots:
       window->show();
       QVERIFY(QTest::qWaitForWindowExposed(window.get()));
       const QRect frame = window->frameGeometry();
-      if (stays && showing == 1) QCOMPARE(frame.topLeft(), designed.topLeft());
+      if (showing == 1) QCOMPARE(frame.topLeft() == designed.topLeft(), stays);
       const QRect onScreen = frame & area;
       QCOMPARE(onScreen.topLeft(), frame.topLeft());
       if (frame.width() <= area.width()) QCOMPARE(onScreen.width(), frame.width());
@@ -92,5 +109,12 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestScreenPlacement)
+// The offscreen platform with the screens of screens.json.
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" KAMERA_TEST_SCREENS);
+  QApplication application(argc, argv);
+  TestScreenPlacement test;
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_screenplacement.moc"
