@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+#include <initializer_list>
 #include <map>
 
 // Where the panel's controls lie, in its client area.
@@ -22,4 +26,20 @@ inline QRect ControlRect(const QString& name) {
       {QStringLiteral("Koniec"), {136, 272, 73, 25}},
   };
   return controls.at(name);
+}
+
+// A point of the screen away from every window of the program, where the pointer rests so that no
+// button shows its hover face.
+inline const QPoint Parking(1010, 750);
+
+// xdotool's words for moving the pointer to a point of the screen.
+inline QStringList MoveTo(const QPoint& point) {
+  return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+
+// A frame as a session shows it ("00 00 00 00 00 FF 00 00"), with the given slots on.
+inline QString FrameWith(std::initializer_list<int> on = {}) {
+  QByteArray frame(8, '\0');
+  for (const int slot : on) frame[slot] = char(0xFF);
+  return QString::fromLatin1(frame.toHex(' ').toUpper());
 }

@@ -34,10 +34,6 @@ const QRgb Yellow = qRgb(255, 255, 0);
 const QRgb Lime = qRgb(0, 255, 0);
 const QRgb Green = qRgb(0, 128, 0);
 
-// A point of the screen away from every window of the program, where the pointer rests so that no
-// button shows its hover face.
-const QPoint Parking(1010, 750);
-
 // A point of a colour button's face that neither the caption, the focus rectangle nor the frame
 // covers: the middle column, just above the frame's lower edge.
 QPoint FacePoint(const QRect& button) {
@@ -102,9 +98,6 @@ struct Panel {
 // Longer than the toolkit's double-click interval (400 ms).
 constexpr std::chrono::milliseconds DoubleClickGap{500};
 
-QStringList MoveTo(const QPoint& point) {
-  return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-}
 }  // namespace
 
 class TestEndToEnd : public QObject {

@@ -22,24 +22,13 @@
 using namespace std::chrono_literals;
 
 namespace {
-QString Frame(std::initializer_list<int> on = {}) {
-  QByteArray frame(8, '\0');
-  for (const int slot : on) frame[slot] = char(0xFF);
-  return HexFrame(frame);
-}
 constexpr int Up = 5, Light1 = 7;
-
-const QPoint kParking(1010, 750);
-
-QStringList MoveTo(const QPoint& point) {
-  return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-}
 
 // The program under test with its window up and the start-up frame on the line.
 std::unique_ptr<Session> StartPanel(const QString& display, QRect& client) {
   auto session = std::make_unique<Session>(display, QStringLiteral(KAMERA_PROGRAM), QStringList{},
                                            Session::Port::PseudoTerminal);
-  if (!session->Started() || !session->Xdo(MoveTo(kParking)) ||
+  if (!session->Started() || !session->Xdo(MoveTo(Parking)) ||
       !session->WaitUntil([&] { return session->FirstMap(QStringLiteral("Form1")).has_value(); }) ||
       !session->WaitUntil([&] { return session->Line().size() >= 8; }))
     return nullptr;
@@ -57,10 +46,10 @@ bool Prepare(Session& session, const QRect& client, const QString& state, QStrin
     return session.Xdo(MoveTo(at(name)) << QStringLiteral("click") << QStringLiteral("1"));
   };
   if (state == u"light") {
-    frames << Frame({Light1});
+    frames << FrameWith({Light1});
     if (!click("KKl1")) return false;
   } else if (state == u"hold") {
-    frames << Frame({Up});
+    frames << FrameWith({Up});
     if (!session.Xdo(MoveTo(at("KKl3")) << QStringLiteral("mousedown") << QStringLiteral("1")))
       return false;
   } else if (state == u"Opis" || state == u"Parametry") {
@@ -137,7 +126,7 @@ void TestEnd::bySignal_data() {
     QTest::addRow("%s, a light on", SignalName(signal)) << signal << "light" << QString();
   }
   // The window goes, so the hold ends and the camera stops; nothing else is sent.
-  QTest::addRow("SIGTERM, Góra held") << SIGTERM << "hold" << Frame();
+  QTest::addRow("SIGTERM, Góra held") << SIGTERM << "hold" << FrameWith();
   // A modal window runs an event loop of its own; the request ends it too.
   QTest::addRow("SIGTERM, Opis open") << SIGTERM << "Opis" << QString();
   QTest::addRow("SIGHUP, Parametry open") << SIGHUP << "Parametry" << QString();
@@ -151,7 +140,7 @@ void TestEnd::bySignal() {
   QRect client;
   const std::unique_ptr<Session> session = StartPanel(m_server->Display(), client);
   QVERIFY2(session, "the panel did not come up");
-  QStringList frames{Frame()};
+  QStringList frames{FrameWith()};
   QVERIFY2(Prepare(*session, client, state, frames), qPrintable(session->Frames().join(u'|')));
 
   QCOMPARE(::kill(static_cast<pid_t>(session->Program().processId()), signal), 0);
@@ -204,7 +193,7 @@ void TestEnd::lostDisplay() {
   QRect client;
   const std::unique_ptr<Session> session = StartPanel(server->Display(), client);
   QVERIFY2(session, "the panel did not come up");
-  QStringList frames{Frame()};
+  QStringList frames{FrameWith()};
   QVERIFY(Prepare(*session, client, state, frames));
 
   server.reset();

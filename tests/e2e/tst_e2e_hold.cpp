@@ -13,21 +13,10 @@
 using namespace std::chrono_literals;
 
 namespace {
-// A frame with the given slots on.
-QString Frame(std::initializer_list<int> on = {}) {
-  QByteArray frame(8, '\0');
-  for (const int slot : on) frame[slot] = char(0xFF);
-  return HexFrame(frame);
-}
 constexpr int Right = 0, Left = 2, Down = 4, Up = 5;
 
 // Away from every window of the program.
 const QPoint kOutside(700, 700);
-const QPoint kParking(1010, 750);
-
-QStringList MoveTo(const QPoint& point) {
-  return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-}
 
 // The shadow edge that runs along the top of a colour button only while it is drawn pressed.
 const QRgb kShadow = qRgb(0x9f, 0x9f, 0x9f);
@@ -86,51 +75,51 @@ void TestHold::mixedButtons_data() {
   row("middle down outside, left click on Góra, middle up", {{"move outside", {}},
                                                              {"down 2", {}},
                                                              {"move KKl3", {}},
-                                                             {"down 1", Frame({Up})},
-                                                             {"up 1", Frame()},
+                                                             {"down 1", FrameWith({Up})},
+                                                             {"up 1", FrameWith()},
                                                              {"up 2", {}}});
   row("middle down outside, left on Góra, middle up first", {{"move outside", {}},
                                                              {"down 2", {}},
                                                              {"move KKl3", {}},
-                                                             {"down 1", Frame({Up})},
+                                                             {"down 1", FrameWith({Up})},
                                                              {"up 2", {}},
-                                                             {"up 1", Frame()}});
+                                                             {"up 1", FrameWith()}});
   row("right down outside, left click on Prawo, right up", {{"move outside", {}},
                                                             {"down 3", {}},
                                                             {"move KKl8", {}},
-                                                            {"down 1", Frame({Right})},
-                                                            {"up 1", Frame()},
+                                                            {"down 1", FrameWith({Right})},
+                                                            {"up 1", FrameWith()},
                                                             {"up 3", {}}});
   row("right down outside, left on Prawo, right up first", {{"move outside", {}},
                                                             {"down 3", {}},
                                                             {"move KKl8", {}},
-                                                            {"down 1", Frame({Right})},
+                                                            {"down 1", FrameWith({Right})},
                                                             {"up 3", {}},
-                                                            {"up 1", Frame()}});
+                                                            {"up 1", FrameWith()}});
   row("middle down outside, left on Lewo, right on Dół", {{"move outside", {}},
                                                           {"down 2", {}},
                                                           {"move KKl6", {}},
-                                                          {"down 1", Frame({Left})},
+                                                          {"down 1", FrameWith({Left})},
                                                           {"move KKl4", {}},
-                                                          {"down 3", Frame({Left, Down})},
-                                                          {"up 1", Frame({Down})},
+                                                          {"down 3", FrameWith({Left, Down})},
+                                                          {"up 1", FrameWith({Down})},
                                                           {"up 2", {}},
-                                                          {"up 3", Frame()}});
+                                                          {"up 3", FrameWith()}});
   row("left and right on Dół, left up first", {{"move KKl4", {}},
-                                               {"down 1", Frame({Down})},
+                                               {"down 1", FrameWith({Down})},
                                                {"down 3", {}},
                                                {"up 1", {}},
-                                               {"up 3", Frame()}});
+                                               {"up 3", FrameWith()}});
   row("Tab during a hold on Góra", {{"focus", {}},
                                     {"move KKl3", {}},
-                                    {"down 1", Frame({Up})},
+                                    {"down 1", FrameWith({Up})},
                                     {"key Tab", {}},
-                                    {"up 1", Frame()}});
+                                    {"up 1", FrameWith()}});
   row("Shift+Tab during a hold on Dół", {{"focus", {}},
                                          {"move KKl4", {}},
-                                         {"down 1", Frame({Down})},
+                                         {"down 1", FrameWith({Down})},
                                          {"key shift+Tab", {}},
-                                         {"up 1", Frame()}});
+                                         {"up 1", FrameWith()}});
 }
 
 // Each row's steps, the far end read after every one, then an ordinary hold on "Góra", which must
@@ -142,7 +131,7 @@ void TestHold::mixedButtons() {
   Session session(m_server->Display(), QStringLiteral(KAMERA_PROGRAM), {},
                   Session::Port::PseudoTerminal);
   QVERIFY2(session.Started(), "the program did not start");
-  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY(session.Xdo(MoveTo(Parking)));
   QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
            "no window \"Form1\" came up");
   const XWindowId window = session.FirstMap(QStringLiteral("Form1"))->window;
@@ -154,8 +143,8 @@ void TestHold::mixedButtons() {
 
   const qsizetype rowSteps = steps.size();
   steps << QStringLiteral("move KKl3") << QStringLiteral("down 1") << QStringLiteral("up 1");
-  frames << QString() << Frame({Up}) << Frame();
-  QStringList expected{Frame()};
+  frames << QString() << FrameWith({Up}) << FrameWith();
+  QStringList expected{FrameWith()};
   for (qsizetype i = 0; i < steps.size(); ++i) {
     const QStringList words = steps[i].split(u' ');
     QStringList arguments;
