@@ -1,4 +1,3 @@
-// libatspi's headers come before Qt's: GLib names members "signals", which Qt defines as a macro.
 #include "AtSpiClient.h"
 
 #include <atspi/atspi.h>
