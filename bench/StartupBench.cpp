@@ -65,12 +65,6 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptio
           static_cast<double>(exit->usage.ru_maxrss) / 1024};
 }
 
-std::string Ratio(double panel, double reference) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", panel / reference);
-  return text;
-}
-
 struct Figures {
   std::vector<double> frame, map, rss;
 };
@@ -112,14 +106,19 @@ int main(int argc, char** argv) try {
     };
     for (const Goal& goal : {Goal{"first frame at the far end", &Figures::frame, 1.15},
                              Goal{"main window mapped", &Figures::map, 1.2}}) {
-      const Summary p = Summarise(figures[c][Panel].*goal.times);
-      const Summary r = Summarise(figures[c][Reference].*goal.times);
+      const std::vector<double>& panel = figures[c][Panel].*goal.times;
+      const std::vector<double>& reference = figures[c][Reference].*goal.times;
+      // Each panel start against the reference start right after it, so that the load of a
+      // shared machine, which drifts, weighs on both alike.
+      std::vector<double> ratios;
+      for (std::size_t i = 0; i < panel.size(); ++i) ratios.push_back(panel[i] / reference[i]);
+      const Summary p = Summarise(panel), r = Summarise(reference), q = Summarise(ratios);
       char goalText[48];
       std::snprintf(goalText, sizeof goalText, "≤ %.2f × reference", goal.ratio);
       PrintRow(std::string("Start-up: exec to ") + goal.what + when, goalText,
-               "panel " + Format(p) + " ms, reference " + Format(r) + " ms; ratio " +
-                   Ratio(p.median, r.median),
-               p.median <= goal.ratio * r.median);
+               "panel " + Format(p) + " ms, reference " + Format(r) + " ms; ratio run by run " +
+                   Format(q, 2),
+               q.median <= goal.ratio);
     }
     const Summary p = Summarise(figures[c][Panel].rss), r = Summarise(figures[c][Reference].rss);
     char extra[32];
