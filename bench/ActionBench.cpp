@@ -31,7 +31,7 @@ double Timed(QWidget* button, QEvent::Type type, PtyPair& pty) {
   QMouseEvent event = MouseEvent(button, type);
   const Clock::time_point t0 = Clock::now();
   QApplication::sendEvent(button, &event);
-  const QByteArray frame = pty.Read(8, std::chrono::seconds(2));
+  const QByteArray frame = pty.read(8, std::chrono::seconds(2));
   if (frame.size() != 8) throw std::runtime_error("an action sent no frame");
   const Clock::time_point t1 = Clock::now();
   if (std::string_view(frame.constData(), frame.size()) != FrameText)

@@ -78,14 +78,14 @@ int OpenBare(const std::string& device) {
 int main(int argc, char** argv) try {
   const BenchOptions options = ParseOptions(argc, argv);
   InProcessPanel panel(argc, argv);
-  const int bare = OpenBare(panel.Pty().DevicePath().toStdString());
+  const int bare = OpenBare(panel.Pty().devicePath().toStdString());
   const char zeros[8] = {};
   const auto bareSend = [bare, &zeros] {
     if (::write(bare, zeros, sizeof zeros) != sizeof zeros)
       throw std::runtime_error("write failed");
     ::tcdrain(bare);
   };
-  FarEndReader reader(panel.Pty().FarEnd());
+  FarEndReader reader(panel.Pty().farEnd());
   const int runs = options.quick ? 1 : 7;
   const std::chrono::milliseconds length(options.quick ? 100 : 1000);
   std::vector<double> panelRates, bareRates;

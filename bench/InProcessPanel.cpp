@@ -10,18 +10,18 @@
 #include <stdexcept>
 
 InProcessPanel::InProcessPanel(int& argc, char** argv) {
-  MapPort(QStringLiteral("COM1"), m_pty.DevicePath());
+  mapPort(QStringLiteral("COM1"), m_pty.devicePath());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   m_application = std::make_unique<TApplication>(argc, argv);
   Form1 = m_application->CreateForm<TForm1>();
   Info = m_application->CreateForm<TInfo>();
   Form1->show();
-  if (m_pty.Read(8, std::chrono::seconds(5)).size() != 8)
+  if (m_pty.read(8, std::chrono::seconds(5)).size() != 8)
     throw std::runtime_error("no start-up frame at the far end");
   QElapsedTimer settle;  // let the window be laid out and painted once
   settle.start();
   while (settle.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  m_pty.Drain();
+  m_pty.drain();
 }
 
 InProcessPanel::~InProcessPanel() = default;

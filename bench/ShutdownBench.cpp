@@ -93,11 +93,11 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
                     const std::string& program) {
   const double clickDelay = target.ClickDelayMs(display);
   PtyPair pty;
-  const std::string device = pty.DevicePath().toStdString();
+  const std::string device = pty.devicePath().toStdString();
   watch.Forget();
   ChildProcess panel({program}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
                                  "KAMERA_PORTS=COM1=" + device});
-  const StartWatch::Started started = watch.WaitForStart(panel, pty.FarEnd());
+  const StartWatch::Started started = watch.WaitForStart(panel, pty.farEnd());
   Display* x = watch.Connection();
   int left = 0, top = 0;
   Window child = 0;
@@ -117,7 +117,7 @@ ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& d
     throw std::runtime_error("the panel ended with a failure status");
   const auto openedAt = reopener.OpenedAt();
   if (!openedAt) throw std::runtime_error("the port could not be opened after the panel ended");
-  if (!pty.Read(1, std::chrono::milliseconds(0)).isEmpty())
+  if (!pty.read(1, std::chrono::milliseconds(0)).isEmpty())
     throw std::runtime_error("the panel sent something on its way out");
   return {clickDelay, Ms(exitAt - t0), Ms(*openedAt - t0)};
 }
@@ -127,7 +127,7 @@ int main(int argc, char** argv) try {
   const BenchOptions options = ParseOptions(argc, argv);
   if (options.program.empty()) throw std::runtime_error("usage: bench_shutdown --program KAMERA");
   const XvfbServer server;
-  const std::string display = server.Display().toStdString();
+  const std::string display = server.display().toStdString();
   StartWatch watch(display);
   ClickTarget target(watch.Connection());
   const int runs = options.quick ? 1 : 9;

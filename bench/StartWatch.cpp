@@ -60,6 +60,6 @@ StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farE
 }
 
 void StartWatch::RequestClose(Window window) {
-  SendCloseRequest(m_display.get(), window);
+  sendCloseRequest(m_display.get(), window);
   XFlush(m_display.get());
 }

@@ -35,7 +35,7 @@ struct Condition {
 StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptions& options,
                  Variant variant, const Condition& condition) {
   PtyPair pty;
-  const std::string device = pty.DevicePath().toStdString();
+  const std::string device = pty.devicePath().toStdString();
   std::vector<std::string> argv{variant == Panel ? options.program : options.reference};
   std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
   if (!condition.busAddress.empty())
@@ -54,7 +54,7 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptio
   watch.Forget();
   const auto t0 = StartWatch::Clock::now();
   ChildProcess child(argv, env);
-  const StartWatch::Started started = watch.WaitForStart(child, pty.FarEnd());
+  const StartWatch::Started started = watch.WaitForStart(child, pty.farEnd());
   watch.RequestClose(started.window);
   const auto exit = child.Wait(std::chrono::seconds(10));
   if (!exit) throw std::runtime_error(argv.front() + " did not end when its window was closed");
@@ -75,10 +75,10 @@ int main(int argc, char** argv) try {
   if (options.program.empty() || options.reference.empty())
     throw std::runtime_error("usage: bench_startup --program KAMERA --reference MINIMAL [--quick]");
   const XvfbServer server;
-  const std::string display = server.Display().toStdString();
+  const std::string display = server.display().toStdString();
   StartWatch watch(display);
   const SessionBus bus;
-  const Condition conditions[] = {{"session bus running", bus.Address().toStdString()},
+  const Condition conditions[] = {{"session bus running", bus.address().toStdString()},
                                   {"no session bus", ""}};
   constexpr Variant variants[] = {Panel, Reference};
 

@@ -82,8 +82,8 @@ int main(int argc, char** argv) try {
   for (int run = 0; run < runs; ++run) {
     PtyPair pty;
     ChildProcess panel({options.program}, {"QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8",
-                                           "KAMERA_PORTS=COM1=" + pty.DevicePath().toStdString()});
-    if (pty.Read(8, std::chrono::seconds(10)).size() != 8)
+                                           "KAMERA_PORTS=COM1=" + pty.devicePath().toStdString()});
+    if (pty.read(8, std::chrono::seconds(10)).size() != 8)
       throw std::runtime_error("the panel sent no start-up frame");
     std::this_thread::sleep_for(std::chrono::milliseconds(options.quick ? 300 : 1000));
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv) try {
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         ++offered;
-        if (::write(pty.FarEnd(), "U", 1) == 1) ++taken;  // a full input queue refuses it
+        if (::write(pty.farEnd(), "U", 1) == 1) ++taken;  // a full input queue refuses it
       }
     });
     if (!panel.Running() || panel.Wait(std::chrono::milliseconds(0)))

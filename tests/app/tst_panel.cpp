@@ -86,7 +86,7 @@ private:
   // The scrolled area that holds the controls.
   QWidget* ClientArea() const { return Control(QStringLiteral("KKl1"))->parentWidget(); }
   // What arrived at the adapter's end since the last look.
-  QByteArray Sent() { return m_pty->ReadAll(60ms); }
+  QByteArray Sent() { return m_pty->readAll(60ms); }
   QPoint InForm(QWidget* widget) const { return widget->mapTo(m_form.get(), QPoint(0, 0)); }
 
   void Act(Action action, QWidget* widget) {
@@ -100,7 +100,7 @@ private:
   // A fresh far end, mapped to COM1, and the port reopened on it.
   void ReconnectPort() {
     m_pty = std::make_unique<PtyPair>();
-    MapPort(QStringLiteral("COM1"), m_pty->DevicePath());
+    mapPort(QStringLiteral("COM1"), m_pty->devicePath());
     try {
       m_form->ComPort->Close();
     } catch (const std::exception&) {
@@ -122,10 +122,10 @@ private slots:
 
   void init() {
     m_pty = std::make_unique<PtyPair>();
-    MapPort(QStringLiteral("COM1"), m_pty->DevicePath());
+    mapPort(QStringLiteral("COM1"), m_pty->devicePath());
     OutputSlots.fill(255);  // start-up must clear whatever was there
     m_form = std::make_unique<TForm1>();
-    QCOMPARE(m_pty->Read(8), Frame());
+    QCOMPARE(m_pty->read(8), Frame());
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -502,7 +502,7 @@ private slots:
       QByteArray frame;
       const Clock::time_point pressed = Clock::now();
       std::thread adapter([&] {
-        frame = m_pty->Read(8);
+        frame = m_pty->read(8);
         arrived = Clock::now();
       });
       QTest::mousePress(button, Qt::LeftButton);
@@ -632,7 +632,7 @@ private slots:
       sentMeanwhile = Sent();
     });
     QTest::mouseClick(Control(opener), Qt::LeftButton);
-    QCOMPARE(catcher.Caught(), 1);
+    QCOMPARE(catcher.caught(), 1);
     QCOMPARE(seen, modalKind);
     QCOMPARE(sentMeanwhile, QByteArray());
     QCOMPARE(Sent(), QByteArray());
@@ -723,14 +723,14 @@ private slots:
     QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
     QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
     QCOMPARE(Sent(), Frame({Light1}) + Frame({Light1, Light2}));
-    m_pty->HangUp();
+    m_pty->hangUp();
 
     ModalCatcher catcher;
     QTest::mouseClick(Control(QStringLiteral("KlWyl")), Qt::LeftButton);
-    QCOMPARE(catcher.Caught(), 1);
-    QVERIFY2(catcher.LastText().startsWith(u"WriteFile function failed (win error code: "),
-             qPrintable(catcher.LastText()));
-    QVERIFY(catcher.LastText().endsWith(u')'));
+    QCOMPARE(catcher.caught(), 1);
+    QVERIFY2(catcher.lastText().startsWith(u"WriteFile function failed (win error code: "),
+             qPrintable(catcher.lastText()));
+    QVERIFY(catcher.lastText().endsWith(u')'));
     QCOMPARE(Slots(), Frame());
     for (const char* name : {"KKl1", "KKl2", "KKl3", "KKl4", "KKl6", "KKl8"})
       QCOMPARE(Button(name)->ForeColor(), clWindowText);
@@ -750,27 +750,27 @@ private slots:
     QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
     QCOMPARE(Sent(), Frame({Light1}));
     ModalCatcher catcher;
-    m_pty->HangUp();
+    m_pty->hangUp();
     QTRY_VERIFY(!m_form->ComPort->Connected());
-    QCOMPARE(catcher.Caught(), 0);
+    QCOMPARE(catcher.caught(), 0);
 
     QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
-    QCOMPARE(catcher.Caught(), 1);
-    QCOMPARE(catcher.LastText(), QStringLiteral("WriteFile function failed (win error code: 2)"));
+    QCOMPARE(catcher.caught(), 1);
+    QCOMPARE(catcher.lastText(), QStringLiteral("WriteFile function failed (win error code: 2)"));
 
     m_pty = std::make_unique<PtyPair>();
-    MapPort(QStringLiteral("COM1"), m_pty->DevicePath());
+    mapPort(QStringLiteral("COM1"), m_pty->devicePath());
     QTest::mouseClick(Button("KKl3"), Qt::LeftButton);
-    QCOMPARE(catcher.Caught(), 1);
+    QCOMPARE(catcher.caught(), 1);
     QVERIFY(m_form->ComPort->Connected());
     QCOMPARE(Sent(), Frame({Up, Light2, Light1}) + Frame({Light2, Light1}));
   }
 
   void failedToggleKeepsNewLook() {
-    m_pty->HangUp();
+    m_pty->hangUp();
     ModalCatcher catcher;
     QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
-    QCOMPARE(catcher.Caught(), 1);
+    QCOMPARE(catcher.caught(), 1);
     QCOMPARE(Slots(), Frame({Light2}));
     QCOMPARE(Button("KKl2")->ForeColor(), clGreen);
     QCOMPARE(qobject_cast<TComLed*>(Control(QStringLiteral("ComLed2")))->State(), TComLed::lsOn);
@@ -788,16 +788,16 @@ private slots:
     QFETCH(int, slot);
     QFETCH(Qt::MouseButton, mouseButton);
 
-    m_pty->HangUp();
+    m_pty->hangUp();
     TColorButton* button = Button(name);
     ModalCatcher catcher;
     QTest::mousePress(button, mouseButton);
-    QCOMPARE(catcher.Caught(), 2);  // the press's frame, then the release's frame
+    QCOMPARE(catcher.caught(), 2);  // the press's frame, then the release's frame
     QCOMPARE(OutputSlots[slot], std::uint8_t(0));
     QCOMPARE(button->ForeColor(), clWindowText);
     QTest::mouseRelease(button, mouseButton);
     QTest::qWait(50);
-    QCOMPARE(catcher.Caught(), 2);
+    QCOMPARE(catcher.caught(), 2);
     QCOMPARE(OutputSlots[slot], std::uint8_t(0));
 
     ReconnectPort();

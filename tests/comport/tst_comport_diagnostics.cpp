@@ -133,7 +133,7 @@ private slots:
     QFETCH(QString, kind);
     QFETCH(QByteArray, expected);
     PtyPair pty;
-    const QByteArray device = QFile::encodeName(pty.DevicePath());
+    const QByteArray device = QFile::encodeName(pty.devicePath());
     qputenv("KAMERA_PORTS", "COM1=" + device);
     bool withoutRights = false;
     TComPort holder;
@@ -179,7 +179,7 @@ private slots:
     // As root the device was given to "dialout"; otherwise it keeps the group it was made with.
     const bool dialout = geteuid() == 0 && getgrnam("dialout");
     expected.replace("DEV", device)
-        .replace("GROUP", dialout ? "dialout" : GroupOf(pty.DevicePath()));
+        .replace("GROUP", dialout ? "dialout" : GroupOf(pty.devicePath()));
     expected.replace("USER", ChildUser());
     QCOMPARE(StderrOf(action, withoutRights), expected);
   }

@@ -51,7 +51,7 @@ std::unique_ptr<PtyPair> OpenPseudoTerminal() {
 
 // A port named name whose device is the pseudo-terminal's, as the program's KAMERA_PORTS does it.
 std::unique_ptr<TComPort> PortOn(const PtyPair& pty, const QString& name = QStringLiteral("COM1")) {
-  MapPort(name, pty.DevicePath());
+  mapPort(name, pty.devicePath());
   auto port = std::make_unique<TComPort>();
   port->SetPort(name);
   return port;
@@ -69,19 +69,19 @@ std::optional<EComPort> FailureOf(Action action) {
 
 termios LineOf(const PtyPair& pty) {
   termios t{};
-  if (tcgetattr(pty.Device(), &t) != 0) qFatal("tcgetattr on the pseudo-terminal failed");
+  if (tcgetattr(pty.device(), &t) != 0) qFatal("tcgetattr on the pseudo-terminal failed");
   return t;
 }
 
 int RateOf(const PtyPair& pty) {
   int rate = 0;
-  ReadBaud(pty.Device(), rate);
+  ReadBaud(pty.device(), rate);
   return rate;
 }
 
 // Whether some other open of the device could take the lock the port takes.
 bool DeviceFree(const PtyPair& pty) {
-  const int fd = ::open(pty.DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   ::close(fd);
@@ -93,7 +93,7 @@ bool DeviceFree(const PtyPair& pty) {
 class TestLockFile {
 public:
   explicit TestLockFile(const PtyPair& pty)
-      : m_path(QStringLiteral("/var/lock/LCK..") + pty.DevicePath().mid(5).replace(u'/', u'_')) {
+      : m_path(QStringLiteral("/var/lock/LCK..") + pty.devicePath().mid(5).replace(u'/', u'_')) {
     QFile::remove(m_path);
   }
   ~TestLockFile() { QFile::remove(m_path); }
@@ -142,7 +142,7 @@ int DescriptorsOn(const QString& device) {
 // Whether the device's tty is in exclusive mode (TIOCEXCL), whoever set it.
 bool ExclusiveMode(const PtyPair& pty) {
   int exclusive = 0;
-  if (ioctl(pty.Device(), TIOCGEXCL, &exclusive) != 0)
+  if (ioctl(pty.device(), TIOCGEXCL, &exclusive) != 0)
     qFatal("TIOCGEXCL on the pseudo-terminal failed");
   return exclusive != 0;
 }
@@ -354,9 +354,9 @@ void ComPortOnPty::framesArriveUnchanged() {
   const auto port = PortOn(*pty);
   port->Open();
   QCOMPARE(port->WriteStr(std::string_view(frame.constData(), frame.size())), int(frame.size()));
-  QCOMPARE(pty->Read(frame.size()), frame);
+  QCOMPARE(pty->read(frame.size()), frame);
   QTest::qWait(20);
-  QCOMPARE(pty->Drain(), QByteArray());  // nothing inserted or added
+  QCOMPARE(pty->drain(), QByteArray());  // nothing inserted or added
 }
 
 void ComPortOnPty::emptyWriteSendsNothing() {
@@ -364,7 +364,7 @@ void ComPortOnPty::emptyWriteSendsNothing() {
   const auto port = PortOn(*pty);
   port->Open();
   QCOMPARE(port->WriteStr({}), 0);
-  QCOMPARE(pty->Read(1, 50ms), QByteArray());
+  QCOMPARE(pty->read(1, 50ms), QByteArray());
 }
 
 void ComPortOnPty::openFails_data() {
@@ -402,7 +402,7 @@ void ComPortOnPty::openFails() {
     first = PortOn(*pty);
     first->Open();
   } else if (holder == u"lock") {
-    lockFd = ::open(pty->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    lockFd = ::open(pty->devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
   } else if (holder == u"lock file") {
     QVERIFY(lockFile.Put(QByteArray::number(getpid()).rightJustified(10, ' ') + '\n'));
@@ -412,9 +412,9 @@ void ComPortOnPty::openFails() {
   } else if (holder == u"empty lock file") {
     QVERIFY(lockFile.Put(""));
   } else if (holder == u"exclusive") {
-    QCOMPARE(ioctl(pty->Device(), TIOCEXCL), 0);
+    QCOMPARE(ioctl(pty->device(), TIOCEXCL), 0);
   } else {
-    process = std::make_unique<LockHolder>(pty->DevicePath());
+    process = std::make_unique<LockHolder>(pty->devicePath());
     QVERIFY(process->Started());
     QTRY_VERIFY_WITH_TIMEOUT(!DeviceFree(*pty), 5000);
   }
@@ -435,7 +435,7 @@ void ComPortOnPty::openFails() {
   QVERIFY(!port->Connected());
   if (first) {  // the holder is not disturbed by the refused second open
     QCOMPARE(first->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
-    QCOMPARE(pty->Read(8), AllOff);
+    QCOMPARE(pty->read(8), AllOff);
   }
 }
 
@@ -467,7 +467,7 @@ void ComPortOnPty::refusesWhatIsNoSerialPort() {
 // A program started from a terminal must not take that terminal for its adapter's port.
 void ComPortOnPty::refusesOwnTerminal() {
   const auto pty = OpenPseudoTerminal();
-  QCOMPARE(RunInNewSession({"--open-own-terminal", pty->DevicePath().toLocal8Bit()}), 0);
+  QCOMPARE(RunInNewSession({"--open-own-terminal", pty->devicePath().toLocal8Bit()}), 0);
 }
 
 void ComPortOnPty::closeRestoresLine_data() {
@@ -479,7 +479,7 @@ void ComPortOnPty::closeRestoresLine_data() {
 void ComPortOnPty::closeRestoresLine() {
   QFETCH(bool, customRate);
   const auto pty = OpenPseudoTerminal();
-  if (customRate) QCOMPARE(SetCustomBaud(pty->Device(), 31250), 0);
+  if (customRate) QCOMPARE(SetCustomBaud(pty->device(), 31250), 0);
   const termios before = LineOf(*pty);
   const int rateBefore = RateOf(*pty);
   const auto port = PortOn(*pty);
@@ -538,7 +538,7 @@ void ComPortOnPty::lockFileWhileHeld() {
   } else if (release == u"destroy") {
     port.reset();
   } else {
-    pty->HangUp();
+    pty->hangUp();
     QTRY_VERIFY(!port->Connected());
   }
   QVERIFY(!lockFile.Exists());
@@ -560,13 +560,13 @@ void ComPortOnPty::qtSerialPortProgram() {
   const QString user = QStringLiteral(QT_SERIAL_PORT_USER);
   if (panelFirst) {
     port->Open();
-    QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->DevicePath()}), 1);
+    QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->devicePath()}), 1);
     port->Close();
-    QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->DevicePath()}), 0);
+    QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->devicePath()}), 0);
     return;
   }
   QProcess holder;
-  holder.start(user, {QStringLiteral("hold"), pty->DevicePath()});
+  holder.start(user, {QStringLiteral("hold"), pty->devicePath()});
   QVERIFY(holder.waitForReadyRead(5000));
   QCOMPARE(holder.readAll(), QByteArray("held\n"));
   const auto failure = FailureOf([&] { port->Open(); });
@@ -585,7 +585,7 @@ void ComPortOnPty::openWhenOpenDoesNothing() {
   port->Open();
   QVERIFY(port->Connected());
   QCOMPARE(port->WriteStr("ab"), 2);
-  QCOMPARE(pty->Read(2), QByteArray("ab"));
+  QCOMPARE(pty->read(2), QByteArray("ab"));
 }
 
 void ComPortOnPty::malformedMappingIsNotOpened_data() {
@@ -602,10 +602,10 @@ void ComPortOnPty::malformedMappingIsNotOpened() {
   QFETCH(QByteArray, device);
   const auto pty = OpenPseudoTerminal();
   termios before{};
-  QVERIFY(tcgetattr(pty->Device(), &before) == 0);
-  qputenv("KAMERA_PORTS", pty->DevicePath().toLocal8Bit() + '=' + device);
+  QVERIFY(tcgetattr(pty->device(), &before) == 0);
+  qputenv("KAMERA_PORTS", pty->devicePath().toLocal8Bit() + '=' + device);
   TComPort port;
-  port.SetPort(pty->DevicePath());
+  port.SetPort(pty->devicePath());
 
   const auto failure = FailureOf([&] { port.Open(); });
   QVERIFY(failure);
@@ -615,7 +615,7 @@ void ComPortOnPty::malformedMappingIsNotOpened() {
            QStringLiteral("Unable to open com port (win error code: %1)").arg(EINVAL));
   QVERIFY(!port.Connected());
   termios after{};
-  QVERIFY(tcgetattr(pty->Device(), &after) == 0);
+  QVERIFY(tcgetattr(pty->device(), &after) == 0);
   QCOMPARE(after.c_lflag, before.c_lflag);
   QCOMPARE(DeviceFree(*pty), true);
 }
@@ -634,8 +634,8 @@ void ComPortOnPty::deviceBytesReachOpen() {
     ::unlink(firstLink.constData());
     ::unlink(secondLink.constData());
   });
-  QVERIFY(::symlink(first->DevicePath().toLocal8Bit().constData(), firstLink.constData()) == 0);
-  QVERIFY(::symlink(second->DevicePath().toLocal8Bit().constData(), secondLink.constData()) == 0);
+  QVERIFY(::symlink(first->devicePath().toLocal8Bit().constData(), firstLink.constData()) == 0);
+  QVERIFY(::symlink(second->devicePath().toLocal8Bit().constData(), secondLink.constData()) == 0);
   qputenv("KAMERA_PORTS", "COM1=" + firstLink + ";COM2=" + secondLink);
 
   for (const auto& [name, pty] :
@@ -644,7 +644,7 @@ void ComPortOnPty::deviceBytesReachOpen() {
     port.SetPort(QString::fromLatin1(name));
     port.Open();
     QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
-    QCOMPARE(pty->Read(8), AllOff);
+    QCOMPARE(pty->read(8), AllOff);
   }
 }
 
@@ -652,7 +652,7 @@ void ComPortOnPty::writeAfterHangUp() {
   const auto pty = OpenPseudoTerminal();
   const auto port = PortOn(*pty);
   port->Open();
-  pty->HangUp();
+  pty->hangUp();
   const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_WriteFailed);
@@ -675,11 +675,11 @@ void ComPortOnPty::lostDeviceIsReleased() {
   QFETCH(bool, idle);
   auto pty = OpenPseudoTerminal();
   const auto port = PortOn(*pty);
-  const int descriptorsBefore = DescriptorsOn(pty->DevicePath());
+  const int descriptorsBefore = DescriptorsOn(pty->devicePath());
   port->Open();
-  QCOMPARE(DescriptorsOn(pty->DevicePath()), descriptorsBefore + 1);
+  QCOMPARE(DescriptorsOn(pty->devicePath()), descriptorsBefore + 1);
   QSignalSpy events(port.get(), &TComPort::LineEvents);
-  pty->HangUp();
+  pty->hangUp();
   if (idle) {
     QTRY_VERIFY(!port->Connected());
     QVERIFY(!events.isEmpty());  // the hang-up is still handed on as a line event
@@ -689,7 +689,7 @@ void ComPortOnPty::lostDeviceIsReleased() {
     QCOMPARE(failure->WinCode(), EIO);
     QVERIFY(!port->Connected());
   }
-  QCOMPARE(DescriptorsOn(pty->DevicePath()), descriptorsBefore);
+  QCOMPARE(DescriptorsOn(pty->devicePath()), descriptorsBefore);
   QTest::qWait(20);  // a late notice of the hang-up changes nothing
   QVERIFY(!port->Connected());
 
@@ -705,11 +705,11 @@ void ComPortOnPty::lostDeviceIsReleased() {
 
   // Back under the port's name: the next change opens it and its frame goes out.
   const auto back = OpenPseudoTerminal();
-  MapPort(QStringLiteral("COM1"), back->DevicePath());
+  mapPort(QStringLiteral("COM1"), back->devicePath());
   const QByteArray frame = QByteArray::fromHex("00000000000000FF");
   QCOMPARE(port->WriteStr(View(frame)), 8);
   QVERIFY(port->Connected());
-  QCOMPARE(back->Read(8), frame);
+  QCOMPARE(back->read(8), frame);
   QCOMPARE(LineOf(*back).c_lflag & (ICANON | ECHO), tcflag_t(0));  // set up as at any open
 }
 
@@ -728,8 +728,8 @@ void ComPortOnPty::writeTimesOut() {
     const QByteArray block(4096, 'x');
     // The far end's queue takes a little more each time the line discipline moves data on.
     for (int quiet = 0; quiet < 5;) {
-      if (::write(pty->Device(), block.constData(), 1) > 0) {
-        while (::write(pty->Device(), block.constData(), block.size()) > 0) {
+      if (::write(pty->device(), block.constData(), 1) > 0) {
+        while (::write(pty->device(), block.constData(), block.size()) > 0) {
         }
         quiet = 0;
       } else {
@@ -739,7 +739,7 @@ void ComPortOnPty::writeTimesOut() {
       }
     }
   } else {
-    QCOMPARE(tcflow(pty->Device(), TCOOFF), 0);
+    QCOMPARE(tcflow(pty->device(), TCOOFF), 0);
   }
 
   QElapsedTimer clock;
@@ -754,12 +754,12 @@ void ComPortOnPty::writeTimesOut() {
 
   // Once the line moves again the port goes on working.
   if (fillQueue)
-    pty->Drain();
+    pty->drain();
   else
-    tcflow(pty->Device(), TCOON);
+    tcflow(pty->device(), TCOON);
   const QByteArray frame = QByteArray::fromHex("FF00000000000000");
   QCOMPARE(port->WriteStr(std::string_view(frame.constData(), 8)), 8);
-  QVERIFY(pty->Read(8).endsWith(frame));
+  QVERIFY(pty->read(8).endsWith(frame));
 }
 
 void ComPortOnPty::writeOnClosedPort() {
@@ -775,7 +775,7 @@ void ComPortOnPty::writeOnClosedPort() {
     port->Open();
     port->Close();
   }
-  QCOMPARE(pty->Read(1, 50ms), QByteArray());
+  QCOMPARE(pty->read(1, 50ms), QByteArray());
 }
 
 void ComPortOnPty::timeOutKeepsFramesSent_data() {
@@ -803,7 +803,7 @@ void ComPortOnPty::timeOutKeepsFramesSent() {
   const QByteArray sent = FillUntilTimeOut(*port, size, failed);
   QVERIFY(sent.size() > 8000);
 
-  const QByteArray got = pty->ReadAll();
+  const QByteArray got = pty->readAll();
   QCOMPARE(got.left(sent.size()), sent);
   const QByteArray cut = got.mid(sent.size());
   QVERIFY(cut.size() < size && failed.startsWith(cut));
@@ -816,7 +816,7 @@ void ComPortOnPty::timeOutKeepsFramesSent() {
     next = NumberedFrame(-1, size);
     QCOMPARE(port->WriteStr(View(next)), size);
   }
-  QCOMPARE(cut + pty->ReadAll(), (cut.isEmpty() ? QByteArray() : failed) + next);
+  QCOMPARE(cut + pty->readAll(), (cut.isEmpty() ? QByteArray() : failed) + next);
 }
 
 void ComPortOnPty::lettingGoKeepsFramesSent_data() {
@@ -832,7 +832,7 @@ void ComPortOnPty::lettingGoKeepsFramesSent() {
   const auto pty = OpenPseudoTerminal();
   const auto other = OpenPseudoTerminal();
   qputenv("KAMERA_PORTS",
-          ("COM1=" + pty->DevicePath() + ";COM2=" + other->DevicePath()).toLocal8Bit());
+          ("COM1=" + pty->devicePath() + ";COM2=" + other->devicePath()).toLocal8Bit());
   auto port = std::make_unique<TComPort>();
   port->Open();
   QByteArray sent;
@@ -846,7 +846,7 @@ void ComPortOnPty::lettingGoKeepsFramesSent() {
     port.reset();
   else
     port->SetPort(QStringLiteral("COM2"));
-  QCOMPARE(pty->ReadAll(), sent);
+  QCOMPARE(pty->readAll(), sent);
 }
 
 void ComPortOnPty::closeReleasesDevice() {
@@ -864,7 +864,7 @@ void ComPortOnPty::closeReleasesDevice() {
   second.reset();
   port->Open();
   QCOMPARE(port->WriteStr("z"), 1);
-  QCOMPARE(pty->Read(1), QByteArray("z"));
+  QCOMPARE(pty->read(1), QByteArray("z"));
   port.reset();
   QVERIFY(DeviceFree(*pty));
 }
@@ -910,7 +910,7 @@ void ComPortOnPty::refusedLineSetting() {
   QCOMPARE(port->StopBits(), stopBits);
   QVERIFY(port->Connected());
   QCOMPARE(port->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
-  QCOMPARE(pty->Read(8), AllOff);
+  QCOMPARE(pty->read(8), AllOff);
 }
 
 void ComPortOnPty::settingAppliedAtOnce_data() {
@@ -1004,7 +1004,7 @@ void ComPortOnPty::equalSettingChangesNothing() {
   port->Open();
   termios other = LineOf(*pty);
   cfsetspeed(&other, B4800);
-  QCOMPARE(tcsetattr(pty->Device(), TCSANOW, &other), 0);
+  QCOMPARE(tcsetattr(pty->device(), TCSANOW, &other), 0);
   port->SetBaudRate(TBaudRate::br9600);
   port->SetPort(QStringLiteral("COM1"));
   QCOMPARE(RateOf(*pty), 4800);  // nothing reached the device
@@ -1036,7 +1036,7 @@ void ComPortOnPty::endUpdateAppliesEverything() {
   other.c_cflag = (other.c_cflag & ~CSIZE) | CS7;
   other.c_iflag |= IXON;
   other.c_cc[VMIN] = 5;
-  QCOMPARE(tcsetattr(pty->Device(), TCSANOW, &other), 0);
+  QCOMPARE(tcsetattr(pty->device(), TCSANOW, &other), 0);
 
   port->BeginUpdate();
   port->EndUpdate();  // nothing changed, yet everything goes to the device
@@ -1051,7 +1051,7 @@ void ComPortOnPty::setPortSwitchesDevice() {
   const auto first = OpenPseudoTerminal();
   const auto second = OpenPseudoTerminal();
   qputenv("KAMERA_PORTS",
-          ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
+          ("COM1=" + first->devicePath() + ";COM2=" + second->devicePath()).toLocal8Bit());
   TComPort port;
   port.Open();
   port.BeginUpdate();
@@ -1064,12 +1064,12 @@ void ComPortOnPty::setPortSwitchesDevice() {
   port.EndUpdate();
   QCOMPARE(RateOf(*second), 19200);
   QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
-  QCOMPARE(second->Read(8), AllOff);
-  QCOMPARE(first->Read(1, 50ms), QByteArray());
+  QCOMPARE(second->read(8), AllOff);
+  QCOMPARE(first->read(1, 50ms), QByteArray());
 
   port.SetPort(QStringLiteral("com1"));
   QCOMPARE(port.WriteStr("1"), 1);
-  QCOMPARE(first->Read(1), QByteArray("1"));
+  QCOMPARE(first->read(1), QByteArray("1"));
   QVERIFY(DeviceFree(*second));
 }
 
@@ -1077,21 +1077,21 @@ void ComPortOnPty::setPortLeavesHungUpDevice() {
   const auto dead = OpenPseudoTerminal();
   const auto next = OpenPseudoTerminal();
   qputenv("KAMERA_PORTS",
-          ("COM1=" + dead->DevicePath() + ";COM2=" + next->DevicePath()).toLocal8Bit());
+          ("COM1=" + dead->devicePath() + ";COM2=" + next->devicePath()).toLocal8Bit());
   TComPort port;
   port.Open();
-  dead->HangUp();
+  dead->hangUp();
   QVERIFY(!FailureOf([&] { port.SetPort(QStringLiteral("COM2")); }));
   QVERIFY(port.Connected());
   QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
-  QCOMPARE(next->Read(8), AllOff);
+  QCOMPARE(next->read(8), AllOff);
 }
 
 void ComPortOnPty::setPortWhileClosedOnlyRecords() {
   const auto first = OpenPseudoTerminal();
   const auto second = OpenPseudoTerminal();
   qputenv("KAMERA_PORTS",
-          ("COM1=" + first->DevicePath() + ";COM2=" + second->DevicePath()).toLocal8Bit());
+          ("COM1=" + first->devicePath() + ";COM2=" + second->devicePath()).toLocal8Bit());
   TComPort port;
   port.SetPort(QStringLiteral("COM2"));
   QCOMPARE(port.Port(), QStringLiteral("COM2"));
@@ -1099,12 +1099,12 @@ void ComPortOnPty::setPortWhileClosedOnlyRecords() {
   QVERIFY(DeviceFree(*second));
   port.Open();
   QCOMPARE(port.WriteStr("2"), 1);
-  QCOMPARE(second->Read(1), QByteArray("2"));
+  QCOMPARE(second->read(1), QByteArray("2"));
 }
 
 void ComPortOnPty::setPortToMissingDevice() {
   const auto first = OpenPseudoTerminal();
-  qputenv("KAMERA_PORTS", ("COM1=" + first->DevicePath() + ";COM2=/nonexistent/tty").toLocal8Bit());
+  qputenv("KAMERA_PORTS", ("COM1=" + first->devicePath() + ";COM2=/nonexistent/tty").toLocal8Bit());
   TComPort port;
   port.Open();
   const auto failure = FailureOf([&] { port.SetPort(QStringLiteral("COM2")); });
@@ -1121,7 +1121,7 @@ void ComPortOnPty::lineEventsReachUserInterface() {
   const auto port = PortOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
-  pty->Write("x");
+  pty->write("x");
   QVERIFY(spy.wait(2000));
   QVERIFY(spy.front().front().value<TComEvents>() & evRxChar);
 
@@ -1129,7 +1129,7 @@ void ComPortOnPty::lineEventsReachUserInterface() {
   port->SetEvents(AllComEvents & ~evRxChar);
   QTest::qWait(50);
   spy.clear();
-  pty->Write("y");
+  pty->write("y");
   QVERIFY(!spy.wait(200));
 }
 
@@ -1141,7 +1141,7 @@ void ComPortOnPty::farEndTalksWhileWriting() {
   std::atomic<bool> done{false};
   std::jthread talker([&] {
     for (int i = 0; i < 100; ++i) {
-      pty->Write("r");
+      pty->write("r");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     done = true;
@@ -1149,7 +1149,7 @@ void ComPortOnPty::farEndTalksWhileWriting() {
   const QByteArray frame = QByteArray::fromHex("00FF00FF00FF00FF");
   while (!done.load()) {
     QCOMPARE(port->WriteStr(std::string_view(frame.constData(), 8)), 8);
-    QCOMPARE(pty->Read(8), frame);
+    QCOMPARE(pty->read(8), frame);
     QCoreApplication::processEvents();
   }
   QTRY_VERIFY(!spy.isEmpty());
@@ -1170,7 +1170,7 @@ void ComPortOnPty::watcherStaysQuiet() {
   const auto port = PortOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
-  if (line == u"hung up") pty->HangUp();
+  if (line == u"hung up") pty->hangUp();
   QTest::qWait(50);
 
   // The far end's own work is not the port's: its thread's time is left out.
@@ -1180,7 +1180,7 @@ void ComPortOnPty::watcherStaysQuiet() {
   if (line == u"busy")
     talker = std::jthread([&] {
       while (!stop.load()) {
-        pty->Write("r");
+        pty->write("r");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       timespec t{};

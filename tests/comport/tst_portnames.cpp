@@ -315,7 +315,7 @@ private slots:
     QCOMPARE(map.Resolve(QStringLiteral("COM8")).Device, QByteArray());
     QVERIFY(WriteFile(file, "COM7=/dev/ttyUSB5\n"));
     QCOMPARE(PortMapOfThisRun().Resolve(QStringLiteral("COM7")).Device, QByteArray("/dev/ttyUSB5"));
-    QCOMPARE(err.Text(), "tst_portnames: " + QFile::encodeName(file) +
+    QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(file) +
                              ":3: malformed port mapping \"COM8=ttyUSB4\": the device must be an "
                              "absolute path; COM8 is not opened\n");
   }
@@ -329,7 +329,7 @@ private slots:
     StderrCapture err;
     const TPortTarget target = PortMapOfThisRun().Resolve(QStringLiteral("COM1"));
     QCOMPARE(target.Device, QByteArray());
-    QCOMPARE(err.Text(), "tst_portnames: " + QFile::encodeName(config.path()) +
+    QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(config.path()) +
                              "/kamera/ports: cannot be read: Is a directory (errno 21)\n");
   }
 
@@ -340,7 +340,7 @@ private slots:
     const ScopedEnv env("KAMERA_PORTS", "COM3=\x1b[2J\nx\x7f");
     StderrCapture err;
     PortMapOfThisRun();
-    QCOMPARE(err.Text(), QByteArray("tst_portnames: KAMERA_PORTS: malformed port mapping "
+    QCOMPARE(err.text(), QByteArray("tst_portnames: KAMERA_PORTS: malformed port mapping "
                                     "\"COM3=\\x1b[2J\\x0ax\\x7f\": the device must be an absolute "
                                     "path; COM3 is not opened\n"));
   }

@@ -114,7 +114,7 @@ bool Held(const QString& device) {
 
 int Speed(const PtyPair& pty) {
   termios t{};
-  tcgetattr(pty.FarEnd(), &t);  // the far end reports the device side's settings
+  tcgetattr(pty.farEnd(), &t);  // the far end reports the device side's settings
   switch (cfgetospeed(&t)) {
     case B9600: return 9600;
     case B19200: return 19200;
@@ -126,7 +126,7 @@ int Speed(const PtyPair& pty) {
 
 tcflag_t Flags(const PtyPair& pty, tcflag_t termios::*field) {
   termios t{};
-  tcgetattr(pty.FarEnd(), &t);
+  tcgetattr(pty.farEnd(), &t);
   return t.*field;
 }
 
@@ -160,7 +160,7 @@ class TestComSetup : public QObject {
   std::unique_ptr<TSerialPorts> m_ports;  // a system without serial hardware: the mapped names
 
   QList<int> PortDescriptors(const PtyPair& pty, const QList<int>& base) const {
-    QList<int> fds = DescriptorsOn(pty.DevicePath());
+    QList<int> fds = DescriptorsOn(pty.devicePath());
     for (int fd : base) fds.removeOne(fd);
     return fds;
   }
@@ -178,10 +178,10 @@ private slots:
   void init() {
     m_a = std::make_unique<PtyPair>();
     m_b = std::make_unique<PtyPair>();
-    m_baseA = DescriptorsOn(m_a->DevicePath());
-    m_baseB = DescriptorsOn(m_b->DevicePath());
+    m_baseA = DescriptorsOn(m_a->devicePath());
+    m_baseB = DescriptorsOn(m_b->devicePath());
     qputenv("KAMERA_PORTS", QStringLiteral("COM2=%1;COM1=%2;COM3=%3")
-                                .arg(m_b->DevicePath(), m_a->DevicePath(), Missing)
+                                .arg(m_b->devicePath(), m_a->devicePath(), Missing)
                                 .toLocal8Bit());
   }
 
@@ -309,7 +309,7 @@ private slots:
   void portNameCase() {
     QFETCH(QString, mapped);
     QFETCH(QString, name);
-    qputenv("KAMERA_PORTS", (mapped + u'=' + m_a->DevicePath()).toLocal8Bit());
+    qputenv("KAMERA_PORTS", (mapped + u'=' + m_a->devicePath()).toLocal8Bit());
     TComPort port;
     port.SetPort(name);
     port.Open();
@@ -482,21 +482,21 @@ private slots:
     }
     QCOMPARE(com.Port(), port);
     QCOMPARE(com.Connected(), !device.isEmpty());
-    QCOMPARE(Held(m_a->DevicePath()), device == u"a");
-    QCOMPARE(Held(m_b->DevicePath()), device == u"b");
+    QCOMPARE(Held(m_a->devicePath()), device == u"a");
+    QCOMPARE(Held(m_b->devicePath()), device == u"b");
     if (sameOpening) {
       const QList<int> now = PortDescriptors(*m_a, m_baseA);
       QCOMPARE(now, before);
       for (int fd : now) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
     }
     // The dialog sends nothing; the port still sends what the panel writes.
-    QCOMPARE(m_a->ReadAll(), QByteArray());
-    QCOMPARE(m_b->ReadAll(), QByteArray());
+    QCOMPARE(m_a->readAll(), QByteArray());
+    QCOMPARE(m_b->readAll(), QByteArray());
     if (const PtyPair* pty = Pty(device)) {
       QCOMPARE(Speed(*pty), speed);
       const std::string frame("\x00\x00\xFF\x00\x00\x00\x00\xFF", 8);
       QCOMPARE(com.WriteStr(frame), 8);
-      QCOMPARE(const_cast<PtyPair*>(pty)->Read(8), QByteArray(frame.data(), 8));
+      QCOMPARE(const_cast<PtyPair*>(pty)->read(8), QByteArray(frame.data(), 8));
     }
 
     const DialogRun next = Edit(com, *m_ports, ClickCancel);
@@ -544,8 +544,8 @@ private slots:
     QVERIFY(run.Destroyed);
     QVERIFY(!run.Failure);
     QCOMPARE(port.Connected(), open);
-    QCOMPARE(Held(m_a->DevicePath()), open);
-    QVERIFY(!Held(m_b->DevicePath()));
+    QCOMPARE(Held(m_a->devicePath()), open);
+    QVERIFY(!Held(m_b->devicePath()));
     QCOMPARE(PortDescriptors(*m_a, m_baseA), before);
     for (int fd : before) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
     const TComPort stored;
@@ -555,7 +555,7 @@ private slots:
     QCOMPARE(port.StopBits(), stored.StopBits());
     QCOMPARE(port.Parity(), stored.Parity());
     QCOMPARE(port.FlowControl(), stored.FlowControl());
-    QCOMPARE(m_a->ReadAll(), QByteArray());
+    QCOMPARE(m_a->readAll(), QByteArray());
   }
 
   void keys_data() {
@@ -591,7 +591,7 @@ private slots:
     QCOMPARE(run.Failure->Code(), CError_RegError);
     QCOMPARE(run.Failure->WinCode(), ENOENT);
     QVERIFY(port.Connected());
-    QVERIFY(Held(m_a->DevicePath()));
+    QVERIFY(Held(m_a->devicePath()));
   }
 
   // A mapping can give a port any name. However long, the dialog stays on the screen with OK and
@@ -608,7 +608,7 @@ private slots:
     const QString name =
         QStringLiteral("LONG") + QString(length - 8, u'x') + QStringLiteral("-end");
     qputenv("KAMERA_PORTS", QStringLiteral("COM1=%1;%2=%3")
-                                .arg(m_a->DevicePath(), name, m_b->DevicePath())
+                                .arg(m_a->devicePath(), name, m_b->devicePath())
                                 .toLocal8Bit());
     TComPort port;
     port.SetPort(name);

@@ -48,7 +48,7 @@ class ColorButtonTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void initTestCase() { QApplication::setPalette(TestPalette()); }
+  void initTestCase() { QApplication::setPalette(testPalette()); }
 
   void defaults();
   void storedLayoutSetsProperties();

@@ -156,7 +156,7 @@ class ColorButtonLookTest : public QObject {
 
 private slots:
   void initTestCase() {
-    QApplication::setPalette(TestPalette());
+    QApplication::setPalette(testPalette());
     QCOMPARE(QFontInfo(CaptionFont()).family(), QStringLiteral("Liberation Sans"));
   }
 

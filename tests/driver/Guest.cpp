@@ -308,7 +308,7 @@ bool Guest::Boot(std::chrono::seconds lifetime) {
       QStringLiteral("timestamp=on")};
   QElapsedTimer clock;
   clock.start();
-  DieWithParent(m_qemu);
+  dieWithParent(m_qemu);
   m_qemu.setProcessChannelMode(QProcess::MergedChannels);
   m_qemu.setStandardOutputFile(Path(QStringLiteral("qemu.log")));
   m_qemu.start(QemuProgram(), arguments);

@@ -37,7 +37,7 @@ bool RunXdotool(const QString& display, const QStringList& arguments) {
   QProcess xdo;
   xdo.setProcessEnvironment(DisplayEnvironment(display));
   xdo.setProcessChannelMode(QProcess::ForwardedChannels);
-  DieWithParent(xdo);
+  dieWithParent(xdo);
   xdo.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
   return xdo.waitForFinished(static_cast<int>(Session::Patience.count())) &&
          xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
@@ -53,7 +53,7 @@ Session::Session(const QString& display, const QString& program, const QStringLi
   QString device = QStringLiteral("/nonexistent/COM1");
   if (port == Port::PseudoTerminal) {
     m_pty = std::make_unique<PtyPair>();
-    device = m_pty->DevicePath();
+    device = m_pty->devicePath();
   }
   QProcessEnvironment environment = DisplayEnvironment(display);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -66,7 +66,7 @@ Session::Session(const QString& display, const QString& program, const QStringLi
   }
   m_program.setProcessEnvironment(environment);
   m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-  DieWithParent(m_program);
+  dieWithParent(m_program);
   if (g_withoutSerialDevices) {
     m_program.start(QStringLiteral(WITHOUT_SERIAL_DEVICES), QStringList{program} + arguments);
   } else {
@@ -76,7 +76,7 @@ Session::Session(const QString& display, const QString& program, const QStringLi
 
   m_xdo.setProcessEnvironment(DisplayEnvironment(display));
   m_xdo.setProcessChannelMode(QProcess::ForwardedChannels);
-  DieWithParent(m_xdo);
+  dieWithParent(m_xdo);
 }
 
 Session::~Session() {
@@ -98,7 +98,7 @@ void Session::ReadLine(Clock::time_point now) {
   if (!m_pty) return;
   char buffer[256];
   for (;;) {
-    const ssize_t count = ::read(m_pty->FarEnd(), buffer, sizeof buffer);
+    const ssize_t count = ::read(m_pty->farEnd(), buffer, sizeof buffer);
     if (count <= 0) return;  // EAGAIN: nothing more for now
     for (ssize_t i = 0; i < count; ++i)
       m_line.push_back({now, static_cast<std::uint8_t>(buffer[i])});
@@ -108,7 +108,7 @@ void Session::ReadLine(Clock::time_point now) {
 void Session::PumpOnce(std::chrono::milliseconds timeout) {
   pollfd descriptors[2];
   nfds_t count = 0;
-  if (m_pty) descriptors[count++] = {m_pty->FarEnd(), POLLIN, 0};
+  if (m_pty) descriptors[count++] = {m_pty->farEnd(), POLLIN, 0};
   if (m_x.IsConnected()) descriptors[count++] = {m_x.Descriptor(), POLLIN, 0};
   if (m_x.HasQueuedEvents()) timeout = std::chrono::milliseconds(0);
   ::poll(descriptors, count, static_cast<int>(timeout.count()));

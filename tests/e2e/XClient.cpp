@@ -146,7 +146,7 @@ QImage XClient::Grab(XWindowId drawable, const QRect& area) {
 bool XClient::RequestClose(XWindowId window) {
   if (!m_display) return false;
   g_lastError = 0;
-  SendCloseRequest(m_display, window);
+  sendCloseRequest(m_display, window);
   XSync(m_display, False);
   return g_lastError == 0;
 }

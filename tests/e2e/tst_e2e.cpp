@@ -146,7 +146,7 @@ void TestEndToEnd::initTestCase() {
   } catch (const std::runtime_error& e) {
     QFAIL(e.what());
   }
-  qInfo("X server on %s", qPrintable(m_server->Display()));
+  qInfo("X server on %s", qPrintable(m_server->display()));
   QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
   const bool hidden = Session::HideSerialDevices();
   qInfo(hidden ? "the program runs with the machine's serial devices hidden"
@@ -156,7 +156,7 @@ void TestEndToEnd::initTestCase() {
 // A case that failed half-way may leave a mouse button down on the server, which would swallow
 // the next case's press of it.
 void TestEndToEnd::cleanup() {
-  RunXdotool(m_server->Display(),
+  RunXdotool(m_server->display(),
              {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
               QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
@@ -164,7 +164,7 @@ void TestEndToEnd::cleanup() {
 void TestEndToEnd::cleanupTestCase() { m_server.reset(); }
 
 void TestEndToEnd::StartPanel(Panel& panel) {
-  panel.session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+  panel.session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                             QStringList{}, Session::Port::PseudoTerminal);
   Session& session = *panel.session;
   QVERIFY2(session.Started(), "the program did not start");
@@ -254,7 +254,7 @@ QImage TestEndToEnd::SettledPicture(Session& session, XWindowId window) {
 }
 
 void TestEndToEnd::ExpectedBox(const QString& message, const QString& what, QImage& picture) {
-  Session reference(m_server->Display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
+  Session reference(m_server->display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
                     Session::Port::Missing);
   QVERIFY(reference.Started());
   QVERIFY2(
@@ -576,7 +576,7 @@ void TestEndToEnd::missingPort() {
   if (QTest::currentTestFailed()) return;
 
   Panel panel;
-  panel.session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+  panel.session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                             QStringList{}, Session::Port::Missing);
   Session& session = *panel.session;
   QVERIFY(session.Started());

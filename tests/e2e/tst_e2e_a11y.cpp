@@ -141,7 +141,7 @@ void TestAccessibility::initTestCase() {
   m_bus = std::make_unique<SessionBus>();
   // As a screen reader does when it starts: it says so on the session bus, which starts the
   // accessibility bus for it.
-  QDBusConnection bus = QDBusConnection::connectToBus(m_bus->Address(), QStringLiteral("test"));
+  QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("test"));
   QVERIFY(bus.isConnected());
   {
     QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
@@ -152,11 +152,11 @@ void TestAccessibility::initTestCase() {
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("test"));
-  m_client = std::make_unique<AtSpiClient>(m_bus->Address());
+  m_client = std::make_unique<AtSpiClient>(m_bus->address());
 }
 
 void TestAccessibility::cleanup() {
-  RunXdotool(m_server->Display(),
+  RunXdotool(m_server->display(),
              {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
               QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
@@ -173,8 +173,8 @@ void TestAccessibility::cleanupTestCase() {
 
 std::unique_ptr<Session> TestAccessibility::Start(Session::Port port, bool withBus) {
   QStringList settings;
-  if (withBus) settings << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_bus->Address();
-  auto session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+  if (withBus) settings << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_bus->address();
+  auto session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                            QStringList{}, port, settings);
   if (!session->Started()) return nullptr;
   session->Xdo(MoveTo(kParking));

@@ -101,15 +101,15 @@ void TestEnd::initTestCase() {
 }
 
 void TestEnd::cleanup() {
-  RunXdotool(m_server->Display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+  RunXdotool(m_server->display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 void TestEnd::PortIsFree(Session& session) {
   int exclusive = -1;
-  QCOMPARE(::ioctl(session.Pty()->Device(), TIOCGEXCL, &exclusive), 0);
+  QCOMPARE(::ioctl(session.Pty()->device(), TIOCGEXCL, &exclusive), 0);
   QCOMPARE(exclusive, 0);
   const int fd =
-      ::open(session.Pty()->DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ::open(session.Pty()->devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   QVERIFY2(fd >= 0, std::strerror(errno));
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);
@@ -138,7 +138,7 @@ void TestEnd::bySignal() {
   QFETCH(QString, state);
   QFETCH(QString, lastFrame);
   QRect client;
-  const std::unique_ptr<Session> session = StartPanel(m_server->Display(), client);
+  const std::unique_ptr<Session> session = StartPanel(m_server->display(), client);
   QVERIFY2(session, "the panel did not come up");
   QStringList frames{FrameWith()};
   QVERIFY2(Prepare(*session, client, state, frames), qPrintable(session->Frames().join(u'|')));
@@ -161,7 +161,7 @@ void TestEnd::signalDuringStartUpBox_data() {
 // program without showing the panel.
 void TestEnd::signalDuringStartUpBox() {
   QFETCH(int, signal);
-  Session session(m_server->Display(), QStringLiteral(KAMERA_PROGRAM), {}, Session::Port::Missing);
+  Session session(m_server->display(), QStringLiteral(KAMERA_PROGRAM), {}, Session::Port::Missing);
   QVERIFY(session.Started());
   QVERIFY2(
       session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
@@ -191,7 +191,7 @@ void TestEnd::lostDisplay() {
     QFAIL(e.what());
   }
   QRect client;
-  const std::unique_ptr<Session> session = StartPanel(server->Display(), client);
+  const std::unique_ptr<Session> session = StartPanel(server->display(), client);
   QVERIFY2(session, "the panel did not come up");
   QStringList frames{FrameWith()};
   QVERIFY(Prepare(*session, client, state, frames));

@@ -54,7 +54,7 @@ void TestHold::initTestCase() {
 
 // A case that failed half-way may leave a mouse button down on the server.
 void TestHold::cleanup() {
-  RunXdotool(m_server->Display(),
+  RunXdotool(m_server->display(),
              {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
               QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
@@ -128,7 +128,7 @@ void TestHold::mixedButtons() {
   QFETCH(QStringList, steps);
   QFETCH(QStringList, frames);
 
-  Session session(m_server->Display(), QStringLiteral(KAMERA_PROGRAM), {},
+  Session session(m_server->display(), QStringLiteral(KAMERA_PROGRAM), {},
                   Session::Port::PseudoTerminal);
   QVERIFY2(session.Started(), "the program did not start");
   QVERIFY(session.Xdo(MoveTo(Parking)));

@@ -94,7 +94,7 @@ void TestEndToEndLook::initTestCase() {
 }
 
 void TestEndToEndLook::cleanup() {
-  if (m_server) RunXdotool(m_server->Display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+  if (m_server) RunXdotool(m_server->display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
   m_session.reset();
   m_server.reset();
 }
@@ -105,7 +105,7 @@ void TestEndToEndLook::StartPanel(QSize screen, const QStringList& settings) {
   } catch (const std::runtime_error& e) {
     QFAIL(e.what());
   }
-  m_session = std::make_unique<Session>(m_server->Display(), QStringLiteral(KAMERA_PROGRAM),
+  m_session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                         QStringList{}, Session::Port::PseudoTerminal, settings);
   Session& session = *m_session;
   QVERIFY2(session.Started(), "the program did not start");

@@ -22,7 +22,7 @@ Outcome Run(const QStringList& arguments, const PtyPair& pty) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-platform-at-all"));
-  env.insert(QStringLiteral("KAMERA_PORTS"), QStringLiteral("COM1=") + pty.DevicePath());
+  env.insert(QStringLiteral("KAMERA_PORTS"), QStringLiteral("COM1=") + pty.devicePath());
   program.setProcessEnvironment(env);
   program.start(QStringLiteral(KAMERA_PROGRAM), arguments);
   if (!program.waitForFinished(10000) || program.exitStatus() != QProcess::NormalExit) return {};
@@ -62,7 +62,7 @@ private slots:
     // A line as the kernel makes it: opening the port would set it raw.
     PtyPair pty(PtyPair::Line::KernelDefault);
     termios before{};
-    QVERIFY(tcgetattr(pty.Device(), &before) == 0);
+    QVERIFY(tcgetattr(pty.device(), &before) == 0);
 
     const Outcome outcome = Run(arguments, pty);
     QCOMPARE(outcome.status, status);
@@ -75,9 +75,9 @@ private slots:
                    outcome.err.endsWith("Try 'kamera --help'.\n"),
                outcome.err.constData());
     }
-    QCOMPARE(pty.Drain(), QByteArray());
+    QCOMPARE(pty.drain(), QByteArray());
     termios after{};
-    QVERIFY(tcgetattr(pty.Device(), &after) == 0);
+    QVERIFY(tcgetattr(pty.device(), &after) == 0);
     QCOMPARE(after.c_lflag, before.c_lflag);
     QCOMPARE(after.c_iflag, before.c_iflag);
     QCOMPARE(after.c_oflag, before.c_oflag);

@@ -64,9 +64,9 @@ private slots:
 // decoders, come after it.
 void StartupTest::firstFrameNeedsNoImagePlugin() {
   PtyPair pty;
-  MapPort("COM1", pty.DevicePath());
+  mapPort("COM1", pty.devicePath());
   TForm1 form;
-  QCOMPARE(pty.Read(8), AllOff);
+  QCOMPARE(pty.read(8), AllOff);
   QVERIFY(!ImagePluginLoaded());
 }
 
@@ -141,20 +141,20 @@ void StartupTest::errorBoxLook() {
     QCOMPARE(box->textFormat(), Qt::PlainText);
   });
   Guarded([] { throw EComPort(CError_WriteFailed, 5); })();
-  QCOMPARE(catcher.Caught(), 1);
-  QCOMPARE(catcher.LastText(), QStringLiteral("WriteFile function failed (win error code: 5)"));
+  QCOMPARE(catcher.caught(), 1);
+  QCOMPARE(catcher.lastText(), QStringLiteral("WriteFile function failed (win error code: 5)"));
 }
 
 void StartupTest::startUpFrameBeforeWindowShows() {
   PtyPair pty;
-  MapPort("COM1", pty.DevicePath());
+  mapPort("COM1", pty.devicePath());
   TForm1 form;
   // Creation alone must have sent the frame: the window has not been shown yet.
   QVERIFY(!form.isVisible());
-  QCOMPARE(pty.Read(8, std::chrono::milliseconds(500)), AllOff);
+  QCOMPARE(pty.read(8, std::chrono::milliseconds(500)), AllOff);
   QVERIFY(form.ComPort->Connected());
   form.show();
-  QCOMPARE(pty.ReadAll(), QByteArray());
+  QCOMPARE(pty.readAll(), QByteArray());
 }
 
 void StartupTest::sendFrameSendsEveryState_data() {
@@ -173,14 +173,14 @@ void StartupTest::sendFrameSendsEveryState_data() {
 void StartupTest::sendFrameSendsEveryState() {
   QFETCH(QByteArray, frame);
   PtyPair pty;
-  MapPort("COM1", pty.DevicePath());
+  mapPort("COM1", pty.devicePath());
   TForm1 form;
-  QCOMPARE(pty.Read(8), AllOff);
+  QCOMPARE(pty.read(8), AllOff);
   for (int k = 0; k < 8; ++k) OutputSlots[k] = static_cast<std::uint8_t>(frame[k]);
   SendFrame();
   QCOMPARE(QByteArray::fromStdString(FrameText), frame);
-  QCOMPARE(pty.Read(8), frame);
-  QCOMPARE(pty.ReadAll(), QByteArray());
+  QCOMPARE(pty.read(8), frame);
+  QCOMPARE(pty.readAll(), QByteArray());
 }
 
 void StartupTest::unopenablePortIsReportedAndStartUpGoesOn_data() {
@@ -194,12 +194,12 @@ void StartupTest::unopenablePortIsReportedAndStartUpGoesOn() {
   PtyPair pty;
   int holder = -1;
   if (held) {
-    holder = ::open(pty.DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    holder = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(holder >= 0);
     QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    MapPort("COM1", pty.DevicePath());
+    mapPort("COM1", pty.devicePath());
   } else {
-    MapPort("COM1", "/nonexistent/ttyKamera");
+    mapPort("COM1", "/nonexistent/ttyKamera");
   }
 
   std::unique_ptr<TForm1> form;
@@ -210,13 +210,13 @@ void StartupTest::unopenablePortIsReportedAndStartUpGoesOn() {
         QVERIFY2(w == modal || !w->isVisible(), qPrintable(w->objectName()));
     });
     form = std::make_unique<TForm1>();
-    QCOMPARE(catcher.Caught(), 1);
-    QVERIFY(catcher.LastText().startsWith("Unable to open com port (win error code: "));
+    QCOMPARE(catcher.caught(), 1);
+    QVERIFY(catcher.lastText().startsWith("Unable to open com port (win error code: "));
     if (!held)
-      QCOMPARE(catcher.LastText(), QStringLiteral("Unable to open com port (win error code: 2)"));
+      QCOMPARE(catcher.lastText(), QStringLiteral("Unable to open com port (win error code: 2)"));
   }
   QVERIFY(!form->ComPort->Connected());
-  QCOMPARE(pty.ReadAll(), QByteArray());
+  QCOMPARE(pty.readAll(), QByteArray());
 
   // The window works on; every frame now fails with the write error.
   OutputSlots[7] = 255;
@@ -232,15 +232,15 @@ void StartupTest::unopenablePortIsReportedAndStartUpGoesOn() {
 
 void StartupTest::nothingSentAtExitAndPortFreeAtOnce() {
   PtyPair pty;
-  MapPort("COM1", pty.DevicePath());
+  mapPort("COM1", pty.devicePath());
   auto form = std::make_unique<TForm1>();
-  QCOMPARE(pty.Read(8), AllOff);
+  QCOMPARE(pty.read(8), AllOff);
   OutputSlots[7] = OutputSlots[5] = 255;
   SendFrame();
-  QCOMPARE(pty.Read(8), Frame({5, 7}));
+  QCOMPARE(pty.read(8), Frame({5, 7}));
 
   form.reset();
-  QCOMPARE(pty.ReadAll(std::chrono::milliseconds(200)), QByteArray());
+  QCOMPARE(pty.readAll(std::chrono::milliseconds(200)), QByteArray());
   TComPort other;
   other.Open();  // the same "COM1", free again at once
   QVERIFY(other.Connected());
@@ -251,11 +251,11 @@ void StartupTest::programIconOnEveryWindow() {
   QCOMPARE(picture.size(), QSize(32, 32));
   QVERIFY(picture.colorCount() > 0 && picture.colorCount() <= 16);
   // The error box at start-up is the first window that shows: it carries the icon already.
-  MapPort("COM1", "/nonexistent/ttyKamera");
+  mapPort("COM1", "/nonexistent/ttyKamera");
   QIcon boxIcon;
   ModalCatcher catcher([&](QWidget* modal) { boxIcon = modal->windowIcon(); });
   TForm1 form;
-  QCOMPARE(catcher.Caught(), 1);
+  QCOMPARE(catcher.caught(), 1);
   const QIcon icon = QApplication::windowIcon();
   QCOMPARE(icon.actualSize(QSize(256, 256)), QSize(32, 32));
   QCOMPARE(boxIcon.cacheKey(), icon.cacheKey());
@@ -273,19 +273,19 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds_data() {
 void StartupTest::windowsCreatedInOrderAndLoopEnds() {
   QFETCH(bool, byCloseBox);
   static PtyPair pty;  // the application keeps its windows, and so its port, to the end of the run
-  MapPort("COM1", pty.DevicePath());
+  mapPort("COM1", pty.devicePath());
   TApplication& app = *Application();
   if (!Form1) {
     Form1 = app.CreateForm<TForm1>();
     Info = app.CreateForm<TInfo>();
-    QCOMPARE(pty.Read(8), AllOff);
+    QCOMPARE(pty.read(8), AllOff);
   }
   QCOMPARE(app.MainForm(), static_cast<QWidget*>(Form1));
   QVERIFY(Info && !Info->isVisible());
 
   OutputSlots[6] = 255;
   SendFrame();
-  QCOMPARE(pty.Read(8), Frame({6}));
+  QCOMPARE(pty.read(8), Frame({6}));
   QTimer::singleShot(50, Form1, [byCloseBox] {
     QVERIFY(Form1->isVisible());
     QCOMPARE(Form1->windowIcon().actualSize(QSize(256, 256)), QSize(32, 32));
@@ -297,7 +297,7 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds() {
     }
   });
   QCOMPARE(app.Run(), 0);
-  QCOMPARE(pty.ReadAll(), QByteArray());
+  QCOMPARE(pty.readAll(), QByteArray());
 }
 
 KAMERA_TEST_MAIN(StartupTest)

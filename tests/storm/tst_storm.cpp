@@ -173,13 +173,13 @@ private:
 
 void StormTest::initTestCase() {
   m_farEnd = std::make_unique<PtyPair>();
-  m_portMap << QStringLiteral("COM1=") + m_farEnd->DevicePath();
+  m_portMap << QStringLiteral("COM1=") + m_farEnd->devicePath();
   qputenv("KAMERA_PORTS", m_portMap.join(u';').toLocal8Bit());
   Form1 = Application()->CreateForm<TForm1>();
   Info = Application()->CreateForm<TInfo>();
   Form1->show();
   QVERIFY(QTest::qWaitForWindowExposed(Form1));
-  QCOMPARE(m_farEnd->Read(8), QByteArray(8, '\0'));
+  QCOMPARE(m_farEnd->read(8), QByteArray(8, '\0'));
   m_lights = {{Form1->KKl1, 7, Form1->ComLed1}, {Form1->KKl2, 6, Form1->ComLed2}};
   m_directions = {{Form1->KKl3, 5, nullptr},
                   {Form1->KKl4, 4, nullptr},
@@ -208,7 +208,7 @@ void StormTest::storm() {
   if (m_failing) BringNewFarEnd();
   Click(Form1->KlWyl);
   m_answerer->TakeBoxes();
-  m_farEnd->ReadAll(std::chrono::milliseconds(20));
+  m_farEnd->readAll(std::chrono::milliseconds(20));
   m_expected = Expectation();
   QCOMPARE(FrameOf(OutputSlots), FrameOf(m_expected.State()));
 
@@ -463,9 +463,9 @@ void StormTest::AfterAction() {
 void StormTest::CheckFrames() {
   std::deque<QByteArray>& expected = m_expected.Frames();
   const int wanted = 8 * static_cast<int>(expected.size());
-  const QByteArray got = m_farEnd->Read(wanted, std::chrono::milliseconds(1000));
+  const QByteArray got = m_farEnd->read(wanted, std::chrono::milliseconds(1000));
   char extra[64];
-  const ssize_t more = ::read(m_farEnd->FarEnd(), extra, sizeof extra);
+  const ssize_t more = ::read(m_farEnd->farEnd(), extra, sizeof extra);
   QVERIFY2(
       more <= 0,
       qPrintable(Where() + QStringLiteral(": %1 bytes more than one frame per change").arg(more)));
@@ -503,7 +503,7 @@ void StormTest::CheckLook() {
 }
 
 void StormTest::LoseFarEnd() {
-  m_farEnd->HangUp();
+  m_farEnd->hangUp();
   m_failing = true;
   m_expected.SetFailing(true);
 }
@@ -512,7 +512,7 @@ void StormTest::LoseFarEnd() {
 void StormTest::BringNewFarEnd() {
   auto farEnd = std::make_unique<PtyPair>();
   const QString name = QStringLiteral("STORM%1").arg(++m_portsMade);
-  m_portMap << name + u'=' + farEnd->DevicePath();
+  m_portMap << name + u'=' + farEnd->devicePath();
   qputenv("KAMERA_PORTS", m_portMap.join(u';').toLocal8Bit());
   m_farEnd = std::move(farEnd);
   m_answerer->ChoosePort(name);
@@ -528,7 +528,7 @@ void StormTest::BringNewFarEnd() {
   m_expected.SetFailing(false);
   // The dialog sends nothing; the next change carries the whole state, every change made
   // while the far end was gone included, which CheckFrames compares frame by frame.
-  QCOMPARE(m_farEnd->ReadAll(std::chrono::milliseconds(5)), QByteArray());
+  QCOMPARE(m_farEnd->readAll(std::chrono::milliseconds(5)), QByteArray());
 }
 
 KAMERA_TEST_MAIN(StormTest)

@@ -4,7 +4,7 @@
 
 // Asks a top-level window to close, as a window manager does when the close box of its title bar
 // is clicked: a WM_PROTOCOLS message carrying WM_DELETE_WINDOW. The caller flushes or syncs.
-inline void SendCloseRequest(Display* x, Window window) {
+inline void sendCloseRequest(Display* x, Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;

@@ -7,6 +7,6 @@
 #include <csignal>
 
 // Makes a child process die with the test program, even when the test program crashes.
-inline void DieWithParent(QProcess& process) {
+inline void dieWithParent(QProcess& process) {
   process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }

@@ -15,16 +15,16 @@ public:
   using Inspect = std::function<void(QWidget*)>;
 
   explicit ModalCatcher(Inspect inspect = {}) : m_inspect(std::move(inspect)) {
-    connect(&m_timer, &QTimer::timeout, this, &ModalCatcher::Poll);
+    connect(&m_timer, &QTimer::timeout, this, &ModalCatcher::poll);
     m_timer.start(5);
   }
 
-  int Caught() const { return m_caught; }
-  QString LastText() const { return m_lastText; }
-  QString LastTitle() const { return m_lastTitle; }
+  int caught() const { return m_caught; }
+  QString lastText() const { return m_lastText; }
+  QString lastTitle() const { return m_lastTitle; }
 
 private:
-  void Poll() {
+  void poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == m_last) return;
     m_last = modal;

@@ -28,9 +28,9 @@ PtyPair::PtyPair(Line line) {
   }
 }
 
-PtyPair::~PtyPair() { HangUp(); }
+PtyPair::~PtyPair() { hangUp(); }
 
-QByteArray PtyPair::Read(int n, std::chrono::milliseconds timeout) {
+QByteArray PtyPair::read(int n, std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + timeout;
   QByteArray got;
@@ -49,22 +49,22 @@ QByteArray PtyPair::Read(int n, std::chrono::milliseconds timeout) {
   return got;
 }
 
-QByteArray PtyPair::ReadAll(std::chrono::milliseconds quiet) {
+QByteArray PtyPair::readAll(std::chrono::milliseconds quiet) {
   QByteArray got;
   for (;;) {
-    const QByteArray more = Read(4096, quiet);
+    const QByteArray more = read(4096, quiet);
     if (more.isEmpty()) return got;
     got += more;
   }
 }
 
-void PtyPair::Write(const QByteArray& bytes) {
+void PtyPair::write(const QByteArray& bytes) {
   if (::write(m_master.Get(), bytes.constData(), bytes.size()) != bytes.size())
     throw std::runtime_error("write to the far end failed");
 }
 
-void PtyPair::HangUp() { m_master = TFileDescriptor(); }
+void PtyPair::hangUp() { m_master = TFileDescriptor(); }
 
-void MapPort(const QString& name, const QString& device) {
+void mapPort(const QString& name, const QString& device) {
   qputenv("KAMERA_PORTS", (name + u'=' + device).toLocal8Bit());
 }

@@ -21,22 +21,22 @@ public:
   explicit PtyPair(Line line = Line::Raw);
   ~PtyPair();  // hangs up first, so that the device side sees the far end go
 
-  QString DevicePath() const { return m_devicePath; }
-  int FarEnd() const { return m_master.Get(); }
+  QString devicePath() const { return m_devicePath; }
+  int farEnd() const { return m_master.Get(); }
   // The pair's own descriptor on the device side, non-blocking: for the line's settings, or for
   // filling the far end's queue.
-  int Device() const { return m_slave.Get(); }
+  int device() const { return m_slave.Get(); }
 
   // Reads until n bytes have arrived or the time is up; returns what arrived. A zero timeout
   // takes only what is there already.
-  QByteArray Read(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+  QByteArray read(int n, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
   // Everything that arrives within the quiet time.
-  QByteArray ReadAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+  QByteArray readAll(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
   // Everything waiting at the far end now.
-  QByteArray Drain() { return ReadAll(std::chrono::milliseconds(0)); }
-  void Write(const QByteArray& bytes);
+  QByteArray drain() { return readAll(std::chrono::milliseconds(0)); }
+  void write(const QByteArray& bytes);
   // The far end goes away: the device side then sees a hang-up.
-  void HangUp();
+  void hangUp();
 
 private:
   TFileDescriptor m_master;
@@ -45,4 +45,4 @@ private:
 };
 
 // Maps the port name to a device for everything opened from now on.
-void MapPort(const QString& name, const QString& device);
+void mapPort(const QString& name, const QString& device);

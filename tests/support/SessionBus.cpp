@@ -49,16 +49,16 @@ SessionBus::SessionBus() {
   }
   ::close(pipe[0]);
   if (address.empty() || address.back() != '\n') {
-    Stop();
+    stop();
     throw std::runtime_error("dbus-daemon did not tell its address");
   }
   address.pop_back();
   m_address = QString::fromStdString(address);
 }
 
-SessionBus::~SessionBus() { Stop(); }
+SessionBus::~SessionBus() { stop(); }
 
-void SessionBus::Stop() {
+void SessionBus::stop() {
   if (m_pid <= 0) return;
   ::kill(m_pid, SIGTERM);
   ::waitpid(m_pid, nullptr, 0);

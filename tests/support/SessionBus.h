@@ -14,11 +14,11 @@ public:
   SessionBus& operator=(const SessionBus&) = delete;
 
   // For DBUS_SESSION_BUS_ADDRESS.
-  QString Address() const { return m_address; }
-  pid_t Pid() const { return m_pid; }
+  QString address() const { return m_address; }
+  pid_t pid() const { return m_pid; }
 
 private:
-  void Stop();
+  void stop();
 
   pid_t m_pid = -1;
   QString m_address;

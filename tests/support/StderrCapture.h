@@ -12,19 +12,19 @@ public:
     m_file.open();
     ::dup2(m_file.handle(), STDERR_FILENO);
   }
-  ~StderrCapture() { Restore(); }
+  ~StderrCapture() { restore(); }
   StderrCapture(const StderrCapture&) = delete;
   StderrCapture& operator=(const StderrCapture&) = delete;
 
   // What was written so far; standard error is restored first.
-  QByteArray Text() {
-    Restore();
+  QByteArray text() {
+    restore();
     m_file.seek(0);
     return m_file.readAll();
   }
 
 private:
-  void Restore() {
+  void restore() {
     if (m_saved < 0) return;
     ::dup2(m_saved, STDERR_FILENO);
     ::close(m_saved);

@@ -19,7 +19,7 @@ inline const QColor DisabledDark(0x85, 0x75, 0x76);
 inline const QColor DisabledShadow(0x45, 0x35, 0x36);
 }  // namespace TestColors
 
-inline QPalette TestPalette() {
+inline QPalette testPalette() {
   using namespace TestColors;
   QPalette palette(Button, QColor(0xD1, 0xD2, 0xD3));
   palette.setColor(QPalette::WindowText, WindowText);

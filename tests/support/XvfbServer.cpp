@@ -53,15 +53,15 @@ XvfbServer::XvfbServer(QSize screen) {
     number += c;
   }
   if (number.empty()) {
-    Stop();
+    stop();
     throw std::runtime_error("Xvfb did not start");
   }
   m_display = QString::fromStdString(':' + number);
 }
 
-XvfbServer::~XvfbServer() { Stop(); }
+XvfbServer::~XvfbServer() { stop(); }
 
-void XvfbServer::Stop() {
+void XvfbServer::stop() {
   if (m_pid <= 0) return;
   // Asked to end first, so that it removes its lock and socket files; killed if it does not.
   ::kill(m_pid, SIGTERM);

@@ -16,10 +16,10 @@ public:
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  QString Display() const { return m_display; }  // ":N"
+  QString display() const { return m_display; }  // ":N"
 
 private:
-  void Stop();
+  void stop();
 
   pid_t m_pid = -1;
   QString m_display;

@@ -99,7 +99,7 @@ private:
   TSpeedButton* m_button = nullptr;
 
 private slots:
-  void initTestCase() { QApplication::setPalette(TestPalette()); }
+  void initTestCase() { QApplication::setPalette(testPalette()); }
 
   void init() {
     m_window = std::make_unique<QWidget>();
