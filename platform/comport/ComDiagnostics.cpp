@@ -94,6 +94,7 @@ void ReportComFailure(int code, int error) {
   if (error == EACCES && port) line += PermissionHint(port->Device());
   if (code == CError_OpenFailed && (error == EBUSY || error == EWOULDBLOCK))
     line += "; another program holds the device";
+  if (code == CError_OpenFailed && error == ENOTTY) line += "; the device is not a serial port";
   WriteDiagnostic(line);
   errno = saved;
 }

@@ -116,6 +116,9 @@ private slots:
     QTest::newRow("EBUSY") << "busy"
                            << program + "COM1 (DEV): open failed: " + ErrnoText(EBUSY) +
                                   "; another program holds the device\n";
+    QTest::newRow("ENOTTY") << "terminal"
+                            << program + "COM1 (/dev/ptmx): open failed: " + ErrnoText(ENOTTY) +
+                                   "; the device is not a serial port\n";
     QTest::newRow("malformed mapping")
         << "malformed"
         << program +
@@ -163,6 +166,8 @@ private slots:
       holder.SetPort(QStringLiteral("COM1"));
       holder.Open();  // exclusive mode: refuses every other open but root's
       withoutRights = true;
+    } else if (kind == u"terminal") {
+      qputenv("KAMERA_PORTS", "COM1=/dev/ptmx");
     } else if (kind == u"malformed") {
       qputenv("KAMERA_PORTS", "COM1=pts/4");
     } else if (kind == u"line setting") {
