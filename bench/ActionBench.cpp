@@ -19,7 +19,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-QMouseEvent MouseEvent(QWidget* button, QEvent::Type type) {
+QMouseEvent mouseEvent(QWidget* button, QEvent::Type type) {
   const QPointF centre = QRectF(button->rect()).center();
   return QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
@@ -27,8 +27,8 @@ QMouseEvent MouseEvent(QWidget* button, QEvent::Type type) {
 }
 
 // Microseconds from the event to its frame at the far end.
-double Timed(QWidget* button, QEvent::Type type, PtyPair& pty) {
-  QMouseEvent event = MouseEvent(button, type);
+double timed(QWidget* button, QEvent::Type type, PtyPair& pty) {
+  QMouseEvent event = mouseEvent(button, type);
   const Clock::time_point t0 = Clock::now();
   QApplication::sendEvent(button, &event);
   const QByteArray frame = pty.read(8, std::chrono::seconds(2));
@@ -40,41 +40,41 @@ double Timed(QWidget* button, QEvent::Type type, PtyPair& pty) {
   return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
-void Untimed(QWidget* button, QEvent::Type type) {
-  QMouseEvent event = MouseEvent(button, type);
+void untimed(QWidget* button, QEvent::Type type) {
+  QMouseEvent event = mouseEvent(button, type);
   QApplication::sendEvent(button, &event);
   QApplication::processEvents();
 }
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const BenchOptions options = ParseOptions(argc, argv);
+  const BenchOptions options = parseOptions(argc, argv);
   InProcessPanel panel(argc, argv);
-  QWidget* light = panel.Control("KKl1");
-  QWidget* up = panel.Control("KKl3");
+  QWidget* light = panel.control("KKl1");
+  QWidget* up = panel.control("KKl3");
   const int runs = options.quick ? 1 : 5;
   const int actions = options.quick ? 50 : 2000;
   std::vector<double> lightP50, lightP99, upP50, upP99;
   for (int run = 0; run < runs; ++run) {
     std::vector<double> lightTimes, upTimes;
     for (int i = 0; i < actions; ++i) {
-      Untimed(light, QEvent::MouseButtonPress);  // a click sends at its release
-      lightTimes.push_back(Timed(light, QEvent::MouseButtonRelease, panel.Pty()));
-      upTimes.push_back(Timed(up, QEvent::MouseButtonPress, panel.Pty()));
-      upTimes.push_back(Timed(up, QEvent::MouseButtonRelease, panel.Pty()));
+      untimed(light, QEvent::MouseButtonPress);  // a click sends at its release
+      lightTimes.push_back(timed(light, QEvent::MouseButtonRelease, panel.pty()));
+      upTimes.push_back(timed(up, QEvent::MouseButtonPress, panel.pty()));
+      upTimes.push_back(timed(up, QEvent::MouseButtonRelease, panel.pty()));
     }
-    lightP50.push_back(Percentile(lightTimes, 50));
-    lightP99.push_back(Percentile(lightTimes, 99));
-    upP50.push_back(Percentile(upTimes, 50));
-    upP99.push_back(Percentile(upTimes, 99));
+    lightP50.push_back(percentile(lightTimes, 50));
+    lightP99.push_back(percentile(lightTimes, 99));
+    upP50.push_back(percentile(upTimes, 50));
+    upP99.push_back(percentile(upTimes, 99));
   }
   const std::string of = " µs; " + std::to_string(runs) + " run(s) of " + std::to_string(actions);
-  const Summary l50 = Summarise(lightP50), l99 = Summarise(lightP99);
-  PrintRow("Action to frame: click on \"Oświetlenie 1\" (release to frame)", "p99 ≤ 85 µs",
-           "p50 " + Format(l50) + ", p99 " + Format(l99) + of + " clicks", l99.median <= 85);
-  const Summary u50 = Summarise(upP50), u99 = Summarise(upP99);
-  PrintRow("Action to frame: press and release on \"Góra\"", "p99 ≤ 85 µs",
-           "p50 " + Format(u50) + ", p99 " + Format(u99) + of + " presses and releases",
+  const Summary l50 = summarise(lightP50), l99 = summarise(lightP99);
+  printRow("Action to frame: click on \"Oświetlenie 1\" (release to frame)", "p99 ≤ 85 µs",
+           "p50 " + format(l50) + ", p99 " + format(l99) + of + " clicks", l99.median <= 85);
+  const Summary u50 = summarise(upP50), u99 = summarise(upP99);
+  printRow("Action to frame: press and release on \"Góra\"", "p99 ≤ 85 µs",
+           "p50 " + format(u50) + ", p99 " + format(u99) + of + " presses and releases",
            u99.median <= 85);
   return 0;
 } catch (const std::exception& e) {

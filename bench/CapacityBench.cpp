@@ -24,12 +24,12 @@ using Clock = std::chrono::steady_clock;
 // Reads the far end on a thread of its own for as long as it lives, counting the bytes.
 class FarEndReader {
 public:
-  explicit FarEndReader(int fd) : m_thread([this, fd](std::stop_token stop) { Run(fd, stop); }) {}
+  explicit FarEndReader(int fd) : m_thread([this, fd](std::stop_token stop) { run(fd, stop); }) {}
 
-  std::size_t Bytes() const { return m_bytes.load(); }
+  std::size_t bytes() const { return m_bytes.load(); }
 
   // Waits until the count reaches n; false if it does not within a second.
-  bool WaitFor(std::size_t n) const {
+  bool waitFor(std::size_t n) const {
     const auto deadline = Clock::now() + std::chrono::seconds(1);
     while (m_bytes.load() < n)
       if (Clock::now() > deadline) return false;
@@ -37,7 +37,7 @@ public:
   }
 
 private:
-  void Run(int fd, const std::stop_token& stop) {
+  void run(int fd, const std::stop_token& stop) {
     char buffer[4096];
     while (!stop.stop_requested()) {
       pollfd p{fd, POLLIN, 0};
@@ -52,9 +52,9 @@ private:
 };
 
 // Frames a second that send() manages within the given time; every byte must reach the far end.
-double Rate(const std::function<void()>& send, std::chrono::milliseconds length,
+double rate(const std::function<void()>& send, std::chrono::milliseconds length,
             const FarEndReader& reader) {
-  const std::size_t before = reader.Bytes();
+  const std::size_t before = reader.bytes();
   std::size_t frames = 0;
   const Clock::time_point t0 = Clock::now();
   Clock::time_point now = t0;
@@ -62,43 +62,43 @@ double Rate(const std::function<void()>& send, std::chrono::milliseconds length,
     send();
     ++frames;
   }
-  if (!reader.WaitFor(before + 8 * frames))
+  if (!reader.waitFor(before + 8 * frames))
     throw std::runtime_error("the far end did not get every frame whole");
   return static_cast<double>(frames) / std::chrono::duration<double>(now - t0).count();
 }
 
 // The same device opened a second time, set up as the panel sets it up.
-int OpenBare(const std::string& device) {
-  const int fd = OpenRawLine(device.c_str());
+int openBare(const std::string& device) {
+  const int fd = openRawLine(device.c_str());
   if (fd < 0) throw std::runtime_error("cannot open " + device);
   return fd;
 }
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const BenchOptions options = ParseOptions(argc, argv);
+  const BenchOptions options = parseOptions(argc, argv);
   InProcessPanel panel(argc, argv);
-  const int bare = OpenBare(panel.Pty().devicePath().toStdString());
+  const int bare = openBare(panel.pty().devicePath().toStdString());
   const char zeros[8] = {};
   const auto bareSend = [bare, &zeros] {
     if (::write(bare, zeros, sizeof zeros) != sizeof zeros)
       throw std::runtime_error("write failed");
     ::tcdrain(bare);
   };
-  FarEndReader reader(panel.Pty().farEnd());
+  FarEndReader reader(panel.pty().farEnd());
   const int runs = options.quick ? 1 : 7;
   const std::chrono::milliseconds length(options.quick ? 100 : 1000);
   std::vector<double> panelRates, bareRates;
   for (int run = 0; run < runs; ++run) {
-    panelRates.push_back(Rate(SendFrame, length, reader));
-    bareRates.push_back(Rate(bareSend, length, reader));
+    panelRates.push_back(rate(SendFrame, length, reader));
+    bareRates.push_back(rate(bareSend, length, reader));
   }
   ::close(bare);
-  const Summary p = Summarise(panelRates), b = Summarise(bareRates);
+  const Summary p = summarise(panelRates), b = summarise(bareRates);
   char ratio[48];
   std::snprintf(ratio, sizeof ratio, "; ratio %.2f", p.median / b.median);
-  PrintRow("Frame capacity: SendFrame against a reading far end", "≥ 0.5 × bare write+tcdrain",
-           "SendFrame " + Format(p, 0) + " frames/s, bare " + Format(b, 0) + " frames/s" + ratio,
+  printRow("Frame capacity: SendFrame against a reading far end", "≥ 0.5 × bare write+tcdrain",
+           "SendFrame " + format(p, 0) + " frames/s, bare " + format(b, 0) + " frames/s" + ratio,
            p.median >= 0.5 * b.median);
   return 0;
 } catch (const std::exception& e) {

@@ -14,7 +14,7 @@
 extern char** environ;
 
 namespace {
-std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides) {
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& overrides) {
   std::vector<std::string> merged;
   for (const std::string& o : overrides)
     if (o.find('=') != std::string::npos) merged.push_back(o);
@@ -29,7 +29,7 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overr
   return merged;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
+std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
@@ -40,13 +40,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment, int fdToPass) {
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = MergedEnvironment(environment);
+  std::vector<std::string> env = mergedEnvironment(environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // Duplicating a descriptor onto itself clears its close-on-exec flag in the child.
   if (fdToPass >= 0) posix_spawn_file_actions_adddup2(&actions, fdToPass, fdToPass);
   const int failed = posix_spawn(&m_pid, args.front().c_str(), &actions, nullptr,
-                                 Pointers(args).data(), Pointers(env).data());
+                                 pointers(args).data(), pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed) {
     m_pid = -1;
@@ -54,17 +54,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   }
   m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
   if (m_pidfd < 0) {
-    Kill();
+    kill();
     throw std::runtime_error("pidfd_open failed");
   }
 }
 
 ChildProcess::~ChildProcess() {
-  Kill();
+  kill();
   if (m_pidfd >= 0) ::close(m_pidfd);
 }
 
-std::optional<ChildProcess::Exit> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+std::optional<ChildProcess::Exit> ChildProcess::wait(std::chrono::milliseconds timeout) {
   if (m_pid <= 0) return std::nullopt;
   pollfd p{m_pidfd, POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<ChildProcess::Exit> ChildProcess::Wait(std::chrono::milliseconds t
   return exit;
 }
 
-void ChildProcess::Kill() {
+void ChildProcess::kill() {
   if (m_pid <= 0) return;
   ::kill(m_pid, SIGKILL);
   ::waitpid(m_pid, nullptr, 0);

@@ -25,14 +25,14 @@ public:
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  int Pid() const { return m_pid; }
+  int pid() const { return m_pid; }
   // Readable once the child has ended; for poll() beside other descriptors.
-  int ExitDescriptor() const { return m_pidfd; }
-  bool Running() const { return m_pid > 0; }
+  int exitDescriptor() const { return m_pidfd; }
+  bool running() const { return m_pid > 0; }
 
   // Waits for the end; nothing if the child is still running after the timeout.
-  std::optional<Exit> Wait(std::chrono::milliseconds timeout);
-  void Kill();
+  std::optional<Exit> wait(std::chrono::milliseconds timeout);
+  void kill();
 
 private:
   int m_pid = -1;

@@ -26,7 +26,7 @@ InProcessPanel::InProcessPanel(int& argc, char** argv) {
 
 InProcessPanel::~InProcessPanel() = default;
 
-QWidget* InProcessPanel::Control(const char* name) const {
+QWidget* InProcessPanel::control(const char* name) const {
   auto* control = Form1->findChild<QWidget*>(QString::fromLatin1(name));
   if (!control) throw std::runtime_error(std::string("the main window has no ") + name);
   return control;

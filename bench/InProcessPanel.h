@@ -14,9 +14,9 @@ public:
   InProcessPanel(int& argc, char** argv);
   ~InProcessPanel();
 
-  PtyPair& Pty() { return m_pty; }
+  PtyPair& pty() { return m_pty; }
   // A control of the main window by its name; throws if there is none.
-  QWidget* Control(const char* name) const;
+  QWidget* control(const char* name) const;
 
 private:
   PtyPair m_pty;  // outlives the application, whose main window holds the port

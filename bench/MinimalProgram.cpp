@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DEVICE\n", argv[0]);
     return 2;
   }
-  const int fd = OpenRawLine(argv[1]);
+  const int fd = openRawLine(argv[1]);
   if (fd < 0) return 1;
   const char frame[8] = {};
   if (::write(fd, frame, sizeof frame) != sizeof frame) return 1;

@@ -6,14 +6,14 @@
 #include <QString>
 
 PortReopener::PortReopener(const std::string& device)
-    : m_thread([this, device](std::stop_token stop) { Run(device, stop); }) {}
+    : m_thread([this, device](std::stop_token stop) { run(device, stop); }) {}
 
-std::optional<PortReopener::Clock::time_point> PortReopener::OpenedAt() {
+std::optional<PortReopener::Clock::time_point> PortReopener::openedAt() {
   m_thread.join();
   return m_openedAt;
 }
 
-void PortReopener::Run(const std::string& device, const std::stop_token& stop) {
+void PortReopener::run(const std::string& device, const std::stop_token& stop) {
   TComPort port;
   port.SetPort(QString::fromStdString(device));  // a path under /dev names itself
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);

@@ -14,10 +14,10 @@ public:
   explicit PortReopener(const std::string& device);
 
   // Waits for the attempts to end; when the open succeeded.
-  std::optional<Clock::time_point> OpenedAt();
+  std::optional<Clock::time_point> openedAt();
 
 private:
-  void Run(const std::string& device, const std::stop_token& stop);
+  void run(const std::string& device, const std::stop_token& stop);
 
   std::optional<Clock::time_point> m_openedAt;
   std::jthread m_thread;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-BenchOptions ParseOptions(int argc, char** argv) {
+BenchOptions parseOptions(int argc, char** argv) {
   BenchOptions options;
   for (int i = 1; i < argc; ++i) {
     const auto value = [&] {
@@ -23,7 +23,7 @@ BenchOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
-void PrintRow(const std::string& what, const std::string& goal, const std::string& measured,
+void printRow(const std::string& what, const std::string& goal, const std::string& measured,
               std::optional<bool> met) {
   std::printf("| %s | %s | %s | %s |\n", what.c_str(), goal.c_str(), measured.c_str(),
               !met   ? "—"

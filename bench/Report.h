@@ -10,10 +10,10 @@ struct BenchOptions {
   std::string reference;  // the minimal Qt program, for the start-up comparison
 };
 
-BenchOptions ParseOptions(int argc, char** argv);
+BenchOptions parseOptions(int argc, char** argv);
 
 // One line of the results table: what is measured, the goal, the figure and whether it was met.
 // The runner collects these lines from every benchmark into one table. Without a goal, met is
 // left empty.
-void PrintRow(const std::string& what, const std::string& goal, const std::string& measured,
+void printRow(const std::string& what, const std::string& goal, const std::string& measured,
               std::optional<bool> met);

@@ -30,12 +30,12 @@ using Clock = StartWatch::Clock;
 constexpr int KoniecX = 136 + 73 / 2;
 constexpr int KoniecY = 272 + 25 / 2;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void Xdotool(const std::string& display, std::vector<std::string> args) {
+void xdotool(const std::string& display, std::vector<std::string> args) {
   args.insert(args.begin(), "/usr/bin/xdotool");
   ChildProcess xdotool(args, {"DISPLAY=" + display});
-  const auto exit = xdotool.Wait(std::chrono::seconds(10));
+  const auto exit = xdotool.wait(std::chrono::seconds(10));
   if (!exit || !WIFEXITED(exit->status) || WEXITSTATUS(exit->status) != 0)
     throw std::runtime_error("xdotool failed");
 }
@@ -52,8 +52,8 @@ public:
   ~ClickTarget() { XDestroyWindow(m_x, m_window); }
 
   // From starting `xdotool click 1` over the window to its release arriving.
-  double ClickDelayMs(const std::string& display) {
-    Xdotool(display, {"mousemove", "--sync", "50", "50"});
+  double clickDelayMs(const std::string& display) {
+    xdotool(display, {"mousemove", "--sync", "50", "50"});
     XSync(m_x, False);
     while (XPending(m_x)) {
       XEvent stale;
@@ -68,8 +68,8 @@ public:
         XNextEvent(m_x, &event);
         if (event.type == ButtonRelease && event.xbutton.window == m_window) {
           const Clock::time_point at = Clock::now();
-          click.Wait(std::chrono::seconds(10));
-          return Ms(at - t0);
+          click.wait(std::chrono::seconds(10));
+          return ms(at - t0);
         }
       }
       if (Clock::now() > deadline) throw std::runtime_error("the test click never arrived");
@@ -89,66 +89,66 @@ struct ShutdownRun {
   double reopenMs = 0;
 };
 
-ShutdownRun RunOnce(StartWatch& watch, ClickTarget& target, const std::string& display,
+ShutdownRun runOnce(StartWatch& watch, ClickTarget& target, const std::string& display,
                     const std::string& program) {
-  const double clickDelay = target.ClickDelayMs(display);
+  const double clickDelay = target.clickDelayMs(display);
   PtyPair pty;
   const std::string device = pty.devicePath().toStdString();
-  watch.Forget();
+  watch.forget();
   ChildProcess panel({program}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
                                  "KAMERA_PORTS=COM1=" + device});
-  const StartWatch::Started started = watch.WaitForStart(panel, pty.farEnd());
-  Display* x = watch.Connection();
+  const StartWatch::Started started = watch.waitForStart(panel, pty.farEnd());
+  Display* x = watch.connection();
   int left = 0, top = 0;
   Window child = 0;
   XTranslateCoordinates(x, started.window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // painted and settled
-  Xdotool(display,
+  xdotool(display,
           {"mousemove", "--sync", std::to_string(left + KoniecX), std::to_string(top + KoniecY)});
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   PortReopener reopener(device);
   const Clock::time_point t0 = Clock::now();
   ChildProcess click({"/usr/bin/xdotool", "click", "1"}, {"DISPLAY=" + display});
-  const auto exit = panel.Wait(std::chrono::seconds(10));
+  const auto exit = panel.wait(std::chrono::seconds(10));
   const Clock::time_point exitAt = Clock::now();
   if (!exit) throw std::runtime_error("the panel did not end on \"Koniec\"");
   if (!WIFEXITED(exit->status) || WEXITSTATUS(exit->status) != 0)
     throw std::runtime_error("the panel ended with a failure status");
-  const auto openedAt = reopener.OpenedAt();
+  const auto openedAt = reopener.openedAt();
   if (!openedAt) throw std::runtime_error("the port could not be opened after the panel ended");
   if (!pty.read(1, std::chrono::milliseconds(0)).isEmpty())
     throw std::runtime_error("the panel sent something on its way out");
-  return {clickDelay, Ms(exitAt - t0), Ms(*openedAt - t0)};
+  return {clickDelay, ms(exitAt - t0), ms(*openedAt - t0)};
 }
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const BenchOptions options = ParseOptions(argc, argv);
+  const BenchOptions options = parseOptions(argc, argv);
   if (options.program.empty()) throw std::runtime_error("usage: bench_shutdown --program KAMERA");
   const XvfbServer server;
   const std::string display = server.display().toStdString();
   StartWatch watch(display);
-  ClickTarget target(watch.Connection());
+  ClickTarget target(watch.connection());
   const int runs = options.quick ? 1 : 9;
   std::vector<double> delays, exits, reopens;
   for (int run = 0; run < runs; ++run) {
-    const ShutdownRun r = RunOnce(watch, target, display, options.program);
+    const ShutdownRun r = runOnce(watch, target, display, options.program);
     delays.push_back(r.clickDelayMs);
     exits.push_back(r.exitMs);
     reopens.push_back(r.reopenMs);
   }
-  const Summary delay = Summarise(delays);
+  const Summary delay = summarise(delays);
   const auto measured = [&](const std::vector<double>& times) {
-    const Summary s = Summarise(times);
+    const Summary s = summarise(times);
     char net[48];
     std::snprintf(net, sizeof net, "%.1f ms", s.median - delay.median);
-    return std::string(net) + " after the click; " + Format(s) + " ms from starting xdotool, " +
-           Format(delay) + " ms of it xdotool's own; " + std::to_string(runs) + " run(s)";
+    return std::string(net) + " after the click; " + format(s) + " ms from starting xdotool, " +
+           format(delay) + " ms of it xdotool's own; " + std::to_string(runs) + " run(s)";
   };
-  PrintRow("Shutdown: click on \"Koniec\" to process exit", "none set", measured(exits),
+  printRow("Shutdown: click on \"Koniec\" to process exit", "none set", measured(exits),
            std::nullopt);
-  PrintRow("Shutdown: click on \"Koniec\" to the port opened again (exclusive TComPort open)",
+  printRow("Shutdown: click on \"Koniec\" to the port opened again (exclusive TComPort open)",
            "none set", measured(reopens), std::nullopt);
   return 0;
 } catch (const std::exception& e) {

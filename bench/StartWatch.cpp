@@ -15,7 +15,7 @@ StartWatch::StartWatch(const std::string& display) : m_display(XOpenDisplay(disp
   XSync(m_display.get(), False);
 }
 
-void StartWatch::Forget() {
+void StartWatch::forget() {
   Display* x = m_display.get();
   XSync(x, False);
   while (XPending(x)) {
@@ -24,7 +24,7 @@ void StartWatch::Forget() {
   }
 }
 
-StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farEnd) {
+StartWatch::Started StartWatch::waitForStart(const ChildProcess& child, int farEnd) {
   Display* x = m_display.get();
   const Window root = DefaultRootWindow(x);
   std::optional<Clock::time_point> frameAt, mappedAt;
@@ -35,7 +35,7 @@ StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farE
   while (!frameAt || !mappedAt) {
     if (Clock::now() > deadline) throw std::runtime_error("start-up timed out");
     pollfd fds[3] = {
-        {farEnd, POLLIN, 0}, {ConnectionNumber(x), POLLIN, 0}, {child.ExitDescriptor(), POLLIN, 0}};
+        {farEnd, POLLIN, 0}, {ConnectionNumber(x), POLLIN, 0}, {child.exitDescriptor(), POLLIN, 0}};
     ::poll(fds, 3, 1000);
     if (fds[0].revents & POLLIN) {
       const ssize_t r = ::read(farEnd, frame + got, sizeof frame - got);
@@ -59,7 +59,7 @@ StartWatch::Started StartWatch::WaitForStart(const ChildProcess& child, int farE
   return {*frameAt, *mappedAt, mapped};
 }
 
-void StartWatch::RequestClose(Window window) {
+void StartWatch::requestClose(Window window) {
   sendCloseRequest(m_display.get(), window);
   XFlush(m_display.get());
 }

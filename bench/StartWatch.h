@@ -22,14 +22,14 @@ public:
 
   explicit StartWatch(const std::string& display);
 
-  Display* Connection() const { return m_display.get(); }
+  Display* connection() const { return m_display.get(); }
   // Throws away the events seen so far; call before starting the program.
-  void Forget();
+  void forget();
   // Reads the frame from farEnd, the far end of the program's pseudo-terminal. Throws when the
   // program ends first, the frame is not all off, or nothing comes in time.
-  Started WaitForStart(const ChildProcess& child, int farEnd);
+  Started waitForStart(const ChildProcess& child, int farEnd);
   // Asks a window to close, as a window manager does for the title bar's close box.
-  void RequestClose(Window window);
+  void requestClose(Window window);
 
 private:
   struct Closer {

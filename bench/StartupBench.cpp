@@ -32,7 +32,7 @@ struct Condition {
   std::string busAddress;  // empty: no session bus at all
 };
 
-StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptions& options,
+StartRun runOnce(StartWatch& watch, const std::string& display, const BenchOptions& options,
                  Variant variant, const Condition& condition) {
   PtyPair pty;
   const std::string device = pty.devicePath().toStdString();
@@ -51,12 +51,12 @@ StartRun RunOnce(StartWatch& watch, const std::string& display, const BenchOptio
   else
     argv.push_back(device);
 
-  watch.Forget();
+  watch.forget();
   const auto t0 = StartWatch::Clock::now();
   ChildProcess child(argv, env);
-  const StartWatch::Started started = watch.WaitForStart(child, pty.farEnd());
-  watch.RequestClose(started.window);
-  const auto exit = child.Wait(std::chrono::seconds(10));
+  const StartWatch::Started started = watch.waitForStart(child, pty.farEnd());
+  watch.requestClose(started.window);
+  const auto exit = child.wait(std::chrono::seconds(10));
   if (!exit) throw std::runtime_error(argv.front() + " did not end when its window was closed");
   const auto ms = [t0](auto t) {
     return std::chrono::duration<double, std::milli>(t - t0).count();
@@ -71,7 +71,7 @@ struct Figures {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const BenchOptions options = ParseOptions(argc, argv);
+  const BenchOptions options = parseOptions(argc, argv);
   if (options.program.empty() || options.reference.empty())
     throw std::runtime_error("usage: bench_startup --program KAMERA --reference MINIMAL [--quick]");
   const XvfbServer server;
@@ -84,13 +84,13 @@ int main(int argc, char** argv) try {
 
   // One unmeasured start of each first, so that none pays alone for a cold file cache.
   for (const Condition& c : conditions)
-    for (const Variant v : variants) RunOnce(watch, display, options, v, c);
+    for (const Variant v : variants) runOnce(watch, display, options, v, c);
   const int runs = options.quick ? 2 : 30;
   Figures figures[2][2];  // [condition][variant]
   for (int i = 0; i < runs; ++i) {
     for (int c = 0; c < 2; ++c) {
       for (const Variant v : variants) {
-        const StartRun r = RunOnce(watch, display, options, v, conditions[c]);
+        const StartRun r = runOnce(watch, display, options, v, conditions[c]);
         figures[c][v].frame.push_back(r.frameMs);
         figures[c][v].map.push_back(r.mapMs);
         figures[c][v].rss.push_back(r.rssMiB);
@@ -112,19 +112,19 @@ int main(int argc, char** argv) try {
       // shared machine, which drifts, weighs on both alike.
       std::vector<double> ratios;
       for (std::size_t i = 0; i < panel.size(); ++i) ratios.push_back(panel[i] / reference[i]);
-      const Summary p = Summarise(panel), r = Summarise(reference), q = Summarise(ratios);
+      const Summary p = summarise(panel), r = summarise(reference), q = summarise(ratios);
       char goalText[48];
       std::snprintf(goalText, sizeof goalText, "≤ %.2f × reference", goal.ratio);
-      PrintRow(std::string("Start-up: exec to ") + goal.what + when, goalText,
-               "panel " + Format(p) + " ms, reference " + Format(r) + " ms; ratio run by run " +
-                   Format(q, 2),
+      printRow(std::string("Start-up: exec to ") + goal.what + when, goalText,
+               "panel " + format(p) + " ms, reference " + format(r) + " ms; ratio run by run " +
+                   format(q, 2),
                q.median <= goal.ratio);
     }
-    const Summary p = Summarise(figures[c][Panel].rss), r = Summarise(figures[c][Reference].rss);
+    const Summary p = summarise(figures[c][Panel].rss), r = summarise(figures[c][Reference].rss);
     char extra[32];
     std::snprintf(extra, sizeof extra, "; %+.1f MiB", p.median - r.median);
-    PrintRow("Start-up: peak resident memory (ru_maxrss)" + when, "≤ reference + 6 MiB",
-             "panel " + Format(p) + " MiB, reference " + Format(r) + " MiB" + extra,
+    printRow("Start-up: peak resident memory (ru_maxrss)" + when, "≤ reference + 6 MiB",
+             "panel " + format(p) + " MiB, reference " + format(r) + " MiB" + extra,
              p.median - r.median <= 6);
   }
   return 0;

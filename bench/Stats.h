@@ -10,9 +10,9 @@ struct Summary {
   double max = 0;
 };
 
-Summary Summarise(std::vector<double> values);
+Summary summarise(std::vector<double> values);
 // The p-th percentile (0 to 100) by the nearest-rank rule.
-double Percentile(std::vector<double> values, double p);
+double percentile(std::vector<double> values, double p);
 
 // "12.3 (11.9–13.0)": the median and, in brackets, the smallest and largest of the runs.
-std::string Format(const Summary& s, int decimals = 1);
+std::string format(const Summary& s, int decimals = 1);

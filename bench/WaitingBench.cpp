@@ -27,7 +27,7 @@ struct CpuUse {
   double schedSeconds = 0;  // sum over the threads of their run time
 };
 
-CpuUse CpuOf(int pid) {
+CpuUse cpuOf(int pid) {
   CpuUse use;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -61,19 +61,19 @@ struct Phase {
 
 // CPU over the phase as a percentage of one core; during it, work() runs in this thread.
 template <typename Work>
-Phase Measure(int pid, std::chrono::milliseconds length, Work work) {
-  const CpuUse before = CpuOf(pid);
+Phase measure(int pid, std::chrono::milliseconds length, Work work) {
+  const CpuUse before = cpuOf(pid);
   const Clock::time_point t0 = Clock::now();
   work(t0 + length);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  const CpuUse after = CpuOf(pid);
+  const CpuUse after = cpuOf(pid);
   return {100 * (after.statSeconds - before.statSeconds) / wall,
           100 * (after.schedSeconds - before.schedSeconds) / wall};
 }
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const BenchOptions options = ParseOptions(argc, argv);
+  const BenchOptions options = parseOptions(argc, argv);
   if (options.program.empty()) throw std::runtime_error("usage: bench_waiting --program KAMERA");
   const int runs = options.quick ? 1 : 3;
   const std::chrono::milliseconds length(options.quick ? 1000 : 10000);
@@ -87,9 +87,9 @@ int main(int argc, char** argv) try {
       throw std::runtime_error("the panel sent no start-up frame");
     std::this_thread::sleep_for(std::chrono::milliseconds(options.quick ? 300 : 1000));
 
-    const Phase idle = Measure(panel.Pid(), length,
+    const Phase idle = measure(panel.pid(), length,
                                [](Clock::time_point end) { std::this_thread::sleep_until(end); });
-    const Phase busy = Measure(panel.Pid(), length, [&](Clock::time_point end) {
+    const Phase busy = measure(panel.pid(), length, [&](Clock::time_point end) {
       timespec next{};
       clock_gettime(CLOCK_MONOTONIC, &next);
       while (Clock::now() < end) {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) try {
         if (::write(pty.farEnd(), "U", 1) == 1) ++taken;  // a full input queue refuses it
       }
     });
-    if (!panel.Running() || panel.Wait(std::chrono::milliseconds(0)))
+    if (!panel.running() || panel.wait(std::chrono::milliseconds(0)))
       throw std::runtime_error("the panel ended while waiting");
     idleStat.push_back(idle.statPercent);
     idleSched.push_back(idle.schedPercent);
@@ -112,16 +112,16 @@ int main(int argc, char** argv) try {
   }
   const std::string over =
       "; " + std::to_string(runs) + " run(s) of " + std::to_string(length.count() / 1000) + " s";
-  const Summary i = Summarise(idleStat), b = Summarise(busyStat);
-  PrintRow("Waiting cost: idle, port open", "≤ 0.1 % of one core",
-           Format(i, 2) + " % (utime+stime), " + Format(Summarise(idleSched), 3) + " % (run time)" +
+  const Summary i = summarise(idleStat), b = summarise(busyStat);
+  printRow("Waiting cost: idle, port open", "≤ 0.1 % of one core",
+           format(i, 2) + " % (utime+stime), " + format(summarise(idleSched), 3) + " % (run time)" +
                over,
            i.median <= 0.1);
   char accepted[96];
   std::snprintf(accepted, sizeof accepted, "; %zu of %zu bytes taken by the device", taken,
                 offered);
-  PrintRow("Waiting cost: a byte a millisecond arriving, unread", "≤ 1 % of one core",
-           Format(b, 2) + " % (utime+stime), " + Format(Summarise(busySched), 3) + " % (run time)" +
+  printRow("Waiting cost: a byte a millisecond arriving, unread", "≤ 1 % of one core",
+           format(b, 2) + " % (utime+stime), " + format(summarise(busySched), 3) + " % (run time)" +
                over + accepted,
            b.median <= 1);
   return 0;
