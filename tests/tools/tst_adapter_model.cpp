@@ -144,12 +144,12 @@ void TestAdapterModel::splitter() {
   QStringList printed;
   for (const QString& feed : feeds) {
     if (feed == QLatin1String("pause")) {
-      if (const auto frame = splitter.pause()) printed << QString::fromStdString(FrameLine(*frame));
+      if (const auto frame = splitter.pause()) printed << QString::fromStdString(frameLine(*frame));
       continue;
     }
     const QStringList parts = feed.split('@');
     for (const Frame& frame : splitter.feed(bytes(parts[0].toLatin1()), parts[1].toDouble()))
-      printed << QString::fromStdString(FrameLine(frame));
+      printed << QString::fromStdString(frameLine(frame));
   }
   QCOMPARE(printed, lines);
 }

@@ -39,7 +39,7 @@ QString warningText(const Frame& frame) {
   if (frame.badValue()) what << QStringLiteral("bajt różny od 00 i FF");
   if (frame.unusedOn())
     what << QStringLiteral("niezerowy bajt na nieużywanym wyjściu (bajt 2 lub 4)");
-  return QString::fromStdString(FrameLine(frame)) + QStringLiteral("  — ") +
+  return QString::fromStdString(frameLine(frame)) + QStringLiteral("  — ") +
          what.join(QStringLiteral(", "));
 }
 
@@ -130,7 +130,7 @@ void AdapterWindow::showFrame(const Frame& frame) {
   m_register.shiftIn(frame.bytes);
   ++m_frames;
   m_bytes += static_cast<long long>(frame.bytes.size());
-  m_log->appendPlainText(QString::fromStdString(FrameLine(frame)));
+  m_log->appendPlainText(QString::fromStdString(frameLine(frame)));
   if (frame.anomalous()) {
     ++m_warnings;
     m_warningLog->appendPlainText(warningText(frame));

@@ -14,7 +14,7 @@ bool Frame::unusedOn() const {
   return on(Slot::Unused7) || on(Slot::Unused5);
 }
 
-std::string FrameLine(const Frame& frame) {
+std::string frameLine(const Frame& frame) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%.6f", frame.time);
   std::string line = stamp;

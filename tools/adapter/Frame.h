@@ -43,4 +43,4 @@ struct Frame {
 
 // The frame's line as the simulator prints it, without a line end:
 // "12.345678 00 00 00 00 00 00 00 FF", then " ! cut", " ! value", " ! unused" as they apply.
-std::string FrameLine(const Frame& frame);
+std::string frameLine(const Frame& frame);

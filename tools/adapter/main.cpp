@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<AdapterWindow> window;
     if (parser.isSet(headlessOption)) {
       QObject::connect(&port, &AdapterPort::frameReceived, app.get(), [](const Frame& frame) {
-        if (!writeLine(FrameLine(frame))) QCoreApplication::quit();
+        if (!writeLine(frameLine(frame))) QCoreApplication::quit();
       });
     } else {
       window = std::make_unique<AdapterWindow>(port.slavePath());
