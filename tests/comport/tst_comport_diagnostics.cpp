@@ -28,7 +28,7 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-QByteArray GroupOf(const QString& path) {
+QByteArray groupOf(const QString& path) {
   struct stat status {};
   if (stat(QFile::encodeName(path).constData(), &status) != 0) return {};
   const group* entry = getgrgid(status.st_gid);
@@ -36,14 +36,14 @@ QByteArray GroupOf(const QString& path) {
 }
 
 // The user the child runs as.
-QByteArray ChildUser() {
+QByteArray childUser() {
   if (geteuid() == 0) return getpwuid(Nobody) ? getpwuid(Nobody)->pw_name : "65534";
   const passwd* entry = getpwuid(geteuid());
   return entry ? QByteArray(entry->pw_name) : QByteArray::number(geteuid());
 }
 
 // Runs action in a child, as a user without rights where asked, and returns its standard error.
-QByteArray StderrOf(const std::function<void()>& action, bool withoutRights) {
+QByteArray stderrOf(const std::function<void()>& action, bool withoutRights) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return "pipe failed";
   const pid_t child = fork();
@@ -82,7 +82,7 @@ QByteArray StderrOf(const std::function<void()>& action, bool withoutRights) {
   return text;
 }
 
-QByteArray ErrnoText(int error) {
+QByteArray errnoText(int error) {
   return QByteArray(strerror(error)) + " (errno " + QByteArray::number(error) + ')';
 }
 
@@ -101,23 +101,23 @@ private slots:
     const QByteArray program = "tst_comport_diagnostics: ";
     QTest::newRow("ENOENT") << "missing"
                             << program + "COM1 (/nonexistent/ttyUSB0): open failed: " +
-                                   ErrnoText(ENOENT) + '\n';
+                                   errnoText(ENOENT) + '\n';
     QTest::newRow("no device behind the name")
-        << "unknown" << program + "LPT1 (no device): open failed: " + ErrnoText(ENOENT) + '\n';
+        << "unknown" << program + "LPT1 (no device): open failed: " + errnoText(ENOENT) + '\n';
     QTest::newRow("EACCES")
         << "refused"
-        << program + "COM1 (DEV): open failed: " + ErrnoText(EACCES) +
+        << program + "COM1 (DEV): open failed: " + errnoText(EACCES) +
                "; the user must be in the group \"GROUP\" that owns the device (sudo usermod -aG "
                "GROUP USER, then log in again)\n";
     QTest::newRow("EACCES, not open to the group")
         << "refused to all"
-        << program + "COM1 (DEV): open failed: " + ErrnoText(EACCES) +
+        << program + "COM1 (DEV): open failed: " + errnoText(EACCES) +
                "; the device is not open to its group (mode 0600)\n";
     QTest::newRow("EBUSY") << "busy"
-                           << program + "COM1 (DEV): open failed: " + ErrnoText(EBUSY) +
+                           << program + "COM1 (DEV): open failed: " + errnoText(EBUSY) +
                                   "; another program holds the device\n";
     QTest::newRow("ENOTTY") << "terminal"
-                            << program + "COM1 (/dev/ptmx): open failed: " + ErrnoText(ENOTTY) +
+                            << program + "COM1 (/dev/ptmx): open failed: " + errnoText(ENOTTY) +
                                    "; the device is not a serial port\n";
     QTest::newRow("malformed mapping")
         << "malformed"
@@ -125,12 +125,12 @@ private slots:
                "KAMERA_PORTS: malformed port mapping \"COM1=pts/4\": the device must be an "
                "absolute path; COM1 is not opened\n" +
                program + "COM1 (no device: KAMERA_PORTS has a malformed mapping): open failed: " +
-               ErrnoText(EINVAL) + '\n';
+               errnoText(EINVAL) + '\n';
     QTest::newRow("refused line setting")
         << "line setting"
-        << program + "COM1 (DEV): applying the line settings failed: " + ErrnoText(EINVAL) + '\n';
+        << program + "COM1 (DEV): applying the line settings failed: " + errnoText(EINVAL) + '\n';
     QTest::newRow("write on a closed port")
-        << "closed" << program + "COM1 (not open): write failed: " + ErrnoText(EBADF) + '\n';
+        << "closed" << program + "COM1 (not open): write failed: " + errnoText(EBADF) + '\n';
   }
   void failureLine() {
     QFETCH(QString, kind);
@@ -184,15 +184,15 @@ private slots:
     // As root the device was given to "dialout"; otherwise it keeps the group it was made with.
     const bool dialout = geteuid() == 0 && getgrnam("dialout");
     expected.replace("DEV", device)
-        .replace("GROUP", dialout ? "dialout" : GroupOf(pty.devicePath()));
-    expected.replace("USER", ChildUser());
-    QCOMPARE(StderrOf(action, withoutRights), expected);
+        .replace("GROUP", dialout ? "dialout" : groupOf(pty.devicePath()));
+    expected.replace("USER", childUser());
+    QCOMPARE(stderrOf(action, withoutRights), expected);
   }
 
   // What the error box shows is unchanged by the line.
   void errorTextUnchanged() {
     qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyUSB0");
-    const QByteArray err = StderrOf(
+    const QByteArray err = stderrOf(
         [] {
           try {
             TComPort port;
@@ -202,7 +202,7 @@ private slots:
           }
         },
         false);
-    QVERIFY2(err.endsWith("open failed: " + ErrnoText(ENOENT) + '\n'), err.constData());
+    QVERIFY2(err.endsWith("open failed: " + errnoText(ENOENT) + '\n'), err.constData());
   }
 };
 

@@ -45,12 +45,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A pseudo-terminal whose line the port has to set up from what the kernel gives a new terminal.
-std::unique_ptr<PtyPair> OpenPseudoTerminal() {
+std::unique_ptr<PtyPair> openPseudoTerminal() {
   return std::make_unique<PtyPair>(PtyPair::Line::KernelDefault);
 }
 
 // A port named name whose device is the pseudo-terminal's, as the program's KAMERA_PORTS does it.
-std::unique_ptr<TComPort> PortOn(const PtyPair& pty, const QString& name = QStringLiteral("COM1")) {
+std::unique_ptr<TComPort> portOn(const PtyPair& pty, const QString& name = QStringLiteral("COM1")) {
   mapPort(name, pty.devicePath());
   auto port = std::make_unique<TComPort>();
   port->SetPort(name);
@@ -58,7 +58,7 @@ std::unique_ptr<TComPort> PortOn(const PtyPair& pty, const QString& name = QStri
 }
 
 template <typename Action>
-std::optional<EComPort> FailureOf(Action action) {
+std::optional<EComPort> failureOf(Action action) {
   try {
     action();
   } catch (const EComPort& e) {
@@ -67,20 +67,20 @@ std::optional<EComPort> FailureOf(Action action) {
   return std::nullopt;
 }
 
-termios LineOf(const PtyPair& pty) {
+termios lineOf(const PtyPair& pty) {
   termios t{};
   if (tcgetattr(pty.device(), &t) != 0) qFatal("tcgetattr on the pseudo-terminal failed");
   return t;
 }
 
-int RateOf(const PtyPair& pty) {
+int rateOf(const PtyPair& pty) {
   int rate = 0;
   ReadBaud(pty.device(), rate);
   return rate;
 }
 
 // Whether some other open of the device could take the lock the port takes.
-bool DeviceFree(const PtyPair& pty) {
+bool deviceFree(const PtyPair& pty) {
   const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -100,27 +100,27 @@ public:
   TestLockFile(const TestLockFile&) = delete;
   TestLockFile& operator=(const TestLockFile&) = delete;
 
-  bool Put(const QByteArray& contents) const {
+  bool put(const QByteArray& contents) const {
     QFile file(m_path);
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
   }
   // Null when there is no lock file.
-  QByteArray Contents() const {
+  QByteArray contents() const {
     QFile file(m_path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-  bool Exists() const { return QFileInfo::exists(m_path); }
+  bool exists() const { return QFileInfo::exists(m_path); }
 
 private:
   QString m_path;
 };
 
-QByteArray ProgramName() {
+QByteArray programName() {
   return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
 }
 
 // The PID of a process that has ended.
-pid_t EndedProcess() {
+pid_t endedProcess() {
   pid_t pid = -1;
   char program[] = "/bin/true";
   char* argv[] = {program, nullptr};
@@ -130,7 +130,7 @@ pid_t EndedProcess() {
 }
 
 // How many of this process's descriptors are open on the device.
-int DescriptorsOn(const QString& device) {
+int descriptorsOn(const QString& device) {
   int count = 0;
   for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
     const QString target = fd.symLinkTarget();
@@ -140,20 +140,20 @@ int DescriptorsOn(const QString& device) {
 }
 
 // Whether the device's tty is in exclusive mode (TIOCEXCL), whoever set it.
-bool ExclusiveMode(const PtyPair& pty) {
+bool exclusiveMode(const PtyPair& pty) {
   int exclusive = 0;
   if (ioctl(pty.device(), TIOCGEXCL, &exclusive) != 0)
     qFatal("TIOCGEXCL on the pseudo-terminal failed");
   return exclusive != 0;
 }
 
-double ProcessCpuSeconds() {
+double processCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-QByteArray EveryByteValue() {
+QByteArray everyByteValue() {
   QByteArray bytes;
   for (int i = 0; i < 256; ++i) bytes.append(static_cast<char>(i));
   return bytes;
@@ -162,24 +162,24 @@ QByteArray EveryByteValue() {
 const QByteArray AllOff(8, '\0');
 
 // Frames that differ from each other, so that a frame lost, repeated or cut shows at the far end.
-QByteArray NumberedFrame(int number, int size = 8) {
+QByteArray numberedFrame(int number, int size = 8) {
   QByteArray frame(size, '\x5a');
   for (int k = 0; k < 4; ++k) frame[k] = static_cast<char>(number >> (8 * k));
   return frame;
 }
 
-std::string_view View(const QByteArray& bytes) {
+std::string_view view(const QByteArray& bytes) {
   return {bytes.constData(), std::size_t(bytes.size())};
 }
 
 // Frames into a far end that does not read, until one write ends at its time-out: returns the
 // frames reported sent and sets failed to the one that was not.
-QByteArray FillUntilTimeOut(TComPort& port, int size, QByteArray& failed) {
+QByteArray fillUntilTimeOut(TComPort& port, int size, QByteArray& failed) {
   QByteArray sent;
   for (int number = 0; number < 100'000; ++number) {
-    const QByteArray frame = NumberedFrame(number, size);
+    const QByteArray frame = numberedFrame(number, size);
     try {
-      if (port.WriteStr(View(frame)) != size) return {};
+      if (port.WriteStr(view(frame)) != size) return {};
     } catch (const EComPort& e) {
       if (e.WinCode() != ETIMEDOUT) return {};
       failed = frame;
@@ -212,20 +212,20 @@ public:
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
 
-  bool Started() const { return m_pid > 0; }
+  bool started() const { return m_pid > 0; }
 
 private:
   pid_t m_pid = -1;
 };
 
-int HoldLock(const char* device) {
+int holdLock(const char* device) {
   const int fd = ::open(device, O_RDWR | O_NOCTTY);
   if (fd < 0 || flock(fd, LOCK_EX) != 0) return 1;
   for (;;) pause();
 }
 
 // This test program started again in a session of its own with the arguments; its exit status.
-int RunInNewSession(const QByteArrayList& arguments) {
+int runInNewSession(const QByteArrayList& arguments) {
   QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
   QByteArrayList all{program};
   all += arguments;
@@ -246,7 +246,7 @@ int RunInNewSession(const QByteArrayList& arguments) {
 
 // In a session of its own, takes the terminal as its controlling terminal and tries to open it
 // as a port, by its name and as /dev/tty: 0 when both are refused as no serial port.
-int OpenOwnTerminal(int argc, char** argv) {
+int openOwnTerminal(int argc, char** argv) {
   const int terminal = ::open(argv[2], O_RDWR);  // a session leader's first terminal
   if (terminal < 0 || tcgetsid(terminal) != getsid(0)) return 1;
   QCoreApplication application(argc, argv);
@@ -255,7 +255,7 @@ int OpenOwnTerminal(int argc, char** argv) {
     status += 10;
     qputenv("KAMERA_PORTS", QByteArray("COM1=") + device);
     TComPort port;
-    const auto failure = FailureOf([&] { port.Open(); });
+    const auto failure = failureOf([&] { port.Open(); });
     if (!failure || failure->Code() != CError_OpenFailed || failure->WinCode() != ENOTTY)
       return status + (failure ? failure->WinCode() % 10 : 0);
   }
@@ -319,13 +319,13 @@ private slots:
 };
 
 void ComPortOnPty::openGivesRawLine() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   QVERIFY(!port->Connected());
   port->Open();
   QVERIFY(port->Connected());
 
-  const termios t = LineOf(*pty);
+  const termios t = lineOf(*pty);
   QCOMPARE(cfgetospeed(&t), speed_t(B9600));
   QCOMPARE(cfgetispeed(&t), speed_t(B9600));
   QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
@@ -344,14 +344,14 @@ void ComPortOnPty::framesArriveUnchanged_data() {
   QTest::newRow("all off: eight zero bytes") << AllOff;
   QTest::newRow("lighting 1 on") << QByteArray::fromHex("00000000000000FF");
   QTest::newRow("up held, both lights on") << QByteArray::fromHex("0000000000FFFFFF");
-  QTest::newRow("every byte value") << EveryByteValue();
+  QTest::newRow("every byte value") << everyByteValue();
   QTest::newRow("line and flow characters") << QByteArray("\n\r\x11\x13\x7f\x03\x04\x1a", 8);
 }
 
 void ComPortOnPty::framesArriveUnchanged() {
   QFETCH(QByteArray, frame);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   QCOMPARE(port->WriteStr(std::string_view(frame.constData(), frame.size())), int(frame.size()));
   QCOMPARE(pty->read(frame.size()), frame);
@@ -360,8 +360,8 @@ void ComPortOnPty::framesArriveUnchanged() {
 }
 
 void ComPortOnPty::emptyWriteSendsNothing() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   QCOMPARE(port->WriteStr({}), 0);
   QCOMPARE(pty->read(1, 50ms), QByteArray());
@@ -385,8 +385,8 @@ void ComPortOnPty::openFails_data() {
 void ComPortOnPty::openFails() {
   QFETCH(QString, holder);
   QFETCH(int, winCode);
-  const auto pty = OpenPseudoTerminal();
-  auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  auto port = portOn(*pty);
   TestLockFile lockFile(*pty);
 
   std::unique_ptr<TComPort> first;
@@ -399,32 +399,32 @@ void ComPortOnPty::openFails() {
   } else if (holder == u"not a terminal") {
     qputenv("KAMERA_PORTS", "COM1=/dev/null");
   } else if (holder == u"port") {
-    first = PortOn(*pty);
+    first = portOn(*pty);
     first->Open();
   } else if (holder == u"lock") {
     lockFd = ::open(pty->devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
   } else if (holder == u"lock file") {
-    QVERIFY(lockFile.Put(QByteArray::number(getpid()).rightJustified(10, ' ') + '\n'));
+    QVERIFY(lockFile.put(QByteArray::number(getpid()).rightJustified(10, ' ') + '\n'));
   } else if (holder == u"Qt lock file") {
-    QVERIFY(lockFile.Put(QByteArray::number(getpid()) + '\n' + ProgramName() + '\n' +
+    QVERIFY(lockFile.put(QByteArray::number(getpid()) + '\n' + programName() + '\n' +
                          QSysInfo::machineHostName().toUtf8() + '\n'));
   } else if (holder == u"empty lock file") {
-    QVERIFY(lockFile.Put(""));
+    QVERIFY(lockFile.put(""));
   } else if (holder == u"exclusive") {
     QCOMPARE(ioctl(pty->device(), TIOCEXCL), 0);
   } else {
     process = std::make_unique<LockHolder>(pty->devicePath());
-    QVERIFY(process->Started());
-    QTRY_VERIFY_WITH_TIMEOUT(!DeviceFree(*pty), 5000);
+    QVERIFY(process->started());
+    QTRY_VERIFY_WITH_TIMEOUT(!deviceFree(*pty), 5000);
   }
 
-  const bool exclusiveBefore = ExclusiveMode(*pty);
-  const QByteArray lockBefore = lockFile.Contents();
-  const auto failure = FailureOf([&] { port->Open(); });
+  const bool exclusiveBefore = exclusiveMode(*pty);
+  const QByteArray lockBefore = lockFile.contents();
+  const auto failure = failureOf([&] { port->Open(); });
   // The refused open leaves the device and its lock file as its holder set them up.
-  QCOMPARE(ExclusiveMode(*pty), exclusiveBefore);
-  QCOMPARE(lockFile.Contents(), lockBefore);
+  QCOMPARE(exclusiveMode(*pty), exclusiveBefore);
+  QCOMPARE(lockFile.contents(), lockBefore);
   if (lockFd >= 0) ::close(lockFd);
   process.reset();
   QVERIFY(failure);
@@ -455,7 +455,7 @@ void ComPortOnPty::refusesWhatIsNoSerialPort() {
   if (!QFileInfo::exists(device)) QSKIP("this machine has no such device");
   qputenv("KAMERA_PORTS", ("COM1=" + device).toLocal8Bit());
   TComPort port;
-  const auto failure = FailureOf([&] { port.Open(); });
+  const auto failure = failureOf([&] { port.Open(); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_OpenFailed);
   QCOMPARE(failure->WinCode(), ENOTTY);
@@ -466,8 +466,8 @@ void ComPortOnPty::refusesWhatIsNoSerialPort() {
 
 // A program started from a terminal must not take that terminal for its adapter's port.
 void ComPortOnPty::refusesOwnTerminal() {
-  const auto pty = OpenPseudoTerminal();
-  QCOMPARE(RunInNewSession({"--open-own-terminal", pty->devicePath().toLocal8Bit()}), 0);
+  const auto pty = openPseudoTerminal();
+  QCOMPARE(runInNewSession({"--open-own-terminal", pty->devicePath().toLocal8Bit()}), 0);
 }
 
 void ComPortOnPty::closeRestoresLine_data() {
@@ -478,30 +478,30 @@ void ComPortOnPty::closeRestoresLine_data() {
 
 void ComPortOnPty::closeRestoresLine() {
   QFETCH(bool, customRate);
-  const auto pty = OpenPseudoTerminal();
+  const auto pty = openPseudoTerminal();
   if (customRate) QCOMPARE(SetCustomBaud(pty->device(), 31250), 0);
-  const termios before = LineOf(*pty);
-  const int rateBefore = RateOf(*pty);
-  const auto port = PortOn(*pty);
+  const termios before = lineOf(*pty);
+  const int rateBefore = rateOf(*pty);
+  const auto port = portOn(*pty);
   port->Open();
   port->SetStopBits(TStopBits::sbTwoStopBits);
-  QVERIFY(LineOf(*pty).c_lflag != before.c_lflag);
+  QVERIFY(lineOf(*pty).c_lflag != before.c_lflag);
   port->Close();
 
-  const termios after = LineOf(*pty);
+  const termios after = lineOf(*pty);
   QCOMPARE(after.c_iflag, before.c_iflag);
   QCOMPARE(after.c_oflag, before.c_oflag);
   QCOMPARE(after.c_cflag, before.c_cflag);
   QCOMPARE(after.c_lflag, before.c_lflag);
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(after.c_cc), NCCS),
            QByteArray(reinterpret_cast<const char*>(before.c_cc), NCCS));
-  QCOMPARE(RateOf(*pty), rateBefore);
+  QCOMPARE(rateOf(*pty), rateBefore);
 }
 
 void ComPortOnPty::lockFileWhileHeld_data() {
   QTest::addColumn<QByteArray>("before");
   QTest::addColumn<QString>("release");
-  const QByteArray gone = QByteArray::number(EndedProcess());
+  const QByteArray gone = QByteArray::number(endedProcess());
   QTest::newRow("no lock file, closed") << QByteArray() << "close";
   QTest::newRow("no lock file, destroyed") << QByteArray() << "destroy";
   QTest::newRow("no lock file, device found gone") << QByteArray() << "lose";
@@ -521,16 +521,16 @@ void ComPortOnPty::lockFileWhileHeld() {
   QFETCH(QByteArray, before);
   QFETCH(QString, release);
   QVERIFY2(QFileInfo(QStringLiteral("/var/lock")).isDir(), "this system has no lock folder");
-  const auto pty = OpenPseudoTerminal();
-  auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  auto port = portOn(*pty);
   TestLockFile lockFile(*pty);
-  if (!before.isNull()) QVERIFY(lockFile.Put(before));
+  if (!before.isNull()) QVERIFY(lockFile.put(before));
 
   port->Open();
-  const QList<QByteArray> lines = lockFile.Contents().split('\n');
+  const QList<QByteArray> lines = lockFile.contents().split('\n');
   QCOMPARE(lines.size(), 4);  // three lines, each ended
   QCOMPARE(lines[0], QByteArray::number(getpid()).rightJustified(10, ' '));
-  QCOMPARE(lines[1], ProgramName());
+  QCOMPARE(lines[1], programName());
   QCOMPARE(lines[2], QSysInfo::machineHostName().toLocal8Bit());
 
   if (release == u"close") {
@@ -541,7 +541,7 @@ void ComPortOnPty::lockFileWhileHeld() {
     pty->hangUp();
     QTRY_VERIFY(!port->Connected());
   }
-  QVERIFY(!lockFile.Exists());
+  QVERIFY(!lockFile.exists());
 }
 
 void ComPortOnPty::qtSerialPortProgram_data() {
@@ -554,8 +554,8 @@ void ComPortOnPty::qtSerialPortProgram_data() {
 // mode keeps the other out of open(): the lock files must.
 void ComPortOnPty::qtSerialPortProgram() {
   QFETCH(bool, panelFirst);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   TestLockFile lockFile(*pty);
   const QString user = QStringLiteral(QT_SERIAL_PORT_USER);
   if (panelFirst) {
@@ -569,7 +569,7 @@ void ComPortOnPty::qtSerialPortProgram() {
   holder.start(user, {QStringLiteral("hold"), pty->devicePath()});
   QVERIFY(holder.waitForReadyRead(5000));
   QCOMPARE(holder.readAll(), QByteArray("held\n"));
-  const auto failure = FailureOf([&] { port->Open(); });
+  const auto failure = failureOf([&] { port->Open(); });
   holder.closeWriteChannel();
   QVERIFY(holder.waitForFinished(5000));
   QVERIFY(failure);
@@ -579,8 +579,8 @@ void ComPortOnPty::qtSerialPortProgram() {
 }
 
 void ComPortOnPty::openWhenOpenDoesNothing() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   port->Open();
   QVERIFY(port->Connected());
@@ -600,14 +600,14 @@ void ComPortOnPty::malformedMappingIsNotOpened_data() {
 // the user tried to map away from.
 void ComPortOnPty::malformedMappingIsNotOpened() {
   QFETCH(QByteArray, device);
-  const auto pty = OpenPseudoTerminal();
+  const auto pty = openPseudoTerminal();
   termios before{};
   QVERIFY(tcgetattr(pty->device(), &before) == 0);
   qputenv("KAMERA_PORTS", pty->devicePath().toLocal8Bit() + '=' + device);
   TComPort port;
   port.SetPort(pty->devicePath());
 
-  const auto failure = FailureOf([&] { port.Open(); });
+  const auto failure = failureOf([&] { port.Open(); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_OpenFailed);
   QCOMPARE(failure->WinCode(), EINVAL);
@@ -617,14 +617,14 @@ void ComPortOnPty::malformedMappingIsNotOpened() {
   termios after{};
   QVERIFY(tcgetattr(pty->device(), &after) == 0);
   QCOMPARE(after.c_lflag, before.c_lflag);
-  QCOMPARE(DeviceFree(*pty), true);
+  QCOMPARE(deviceFree(*pty), true);
 }
 
 // Device paths are bytes from the mapping to open(2): two names that differ only in bytes that
 // are not UTF-8 stay two devices.
 void ComPortOnPty::deviceBytesReachOpen() {
-  const auto first = OpenPseudoTerminal();
-  const auto second = OpenPseudoTerminal();
+  const auto first = openPseudoTerminal();
+  const auto second = openPseudoTerminal();
   QTemporaryDir dir;
   const QByteArray base = QFile::encodeName(dir.path());
   const QByteArray firstLink = base + "/usb-\xff";
@@ -649,18 +649,18 @@ void ComPortOnPty::deviceBytesReachOpen() {
 }
 
 void ComPortOnPty::writeAfterHangUp() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   pty->hangUp();
-  const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
+  const auto failure = failureOf([&] { port->WriteStr(view(AllOff)); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_WriteFailed);
   QCOMPARE(failure->WinCode(), EIO);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("WriteFile function failed (win error code: 5)"));
   QVERIFY(!port->Connected());  // the device is gone, and released with it
-  QVERIFY(!FailureOf([&] { port->Close(); }));
+  QVERIFY(!failureOf([&] { port->Close(); }));
 }
 
 void ComPortOnPty::lostDeviceIsReleased_data() {
@@ -673,30 +673,30 @@ void ComPortOnPty::lostDeviceIsReleased_data() {
 // device stays away, and opens the same port again at the first change after it is back.
 void ComPortOnPty::lostDeviceIsReleased() {
   QFETCH(bool, idle);
-  auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
-  const int descriptorsBefore = DescriptorsOn(pty->devicePath());
+  auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
+  const int descriptorsBefore = descriptorsOn(pty->devicePath());
   port->Open();
-  QCOMPARE(DescriptorsOn(pty->devicePath()), descriptorsBefore + 1);
+  QCOMPARE(descriptorsOn(pty->devicePath()), descriptorsBefore + 1);
   QSignalSpy events(port.get(), &TComPort::LineEvents);
   pty->hangUp();
   if (idle) {
     QTRY_VERIFY(!port->Connected());
     QVERIFY(!events.isEmpty());  // the hang-up is still handed on as a line event
   } else {
-    const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
+    const auto failure = failureOf([&] { port->WriteStr(view(AllOff)); });
     QVERIFY(failure);
     QCOMPARE(failure->WinCode(), EIO);
     QVERIFY(!port->Connected());
   }
-  QCOMPARE(DescriptorsOn(pty->devicePath()), descriptorsBefore);
+  QCOMPARE(descriptorsOn(pty->devicePath()), descriptorsBefore);
   QTest::qWait(20);  // a late notice of the hang-up changes nothing
   QVERIFY(!port->Connected());
 
   // While it stays away, each change fails on its own.
   pty.reset();
   for (int change = 0; change < 2; ++change) {
-    const auto failure = FailureOf([&] { port->WriteStr(View(AllOff)); });
+    const auto failure = failureOf([&] { port->WriteStr(view(AllOff)); });
     QVERIFY(failure);
     QCOMPARE(failure->Code(), CError_WriteFailed);
     QCOMPARE(failure->WinCode(), ENOENT);
@@ -704,13 +704,13 @@ void ComPortOnPty::lostDeviceIsReleased() {
   }
 
   // Back under the port's name: the next change opens it and its frame goes out.
-  const auto back = OpenPseudoTerminal();
+  const auto back = openPseudoTerminal();
   mapPort(QStringLiteral("COM1"), back->devicePath());
   const QByteArray frame = QByteArray::fromHex("00000000000000FF");
-  QCOMPARE(port->WriteStr(View(frame)), 8);
+  QCOMPARE(port->WriteStr(view(frame)), 8);
   QVERIFY(port->Connected());
   QCOMPARE(back->read(8), frame);
-  QCOMPARE(LineOf(*back).c_lflag & (ICANON | ECHO), tcflag_t(0));  // set up as at any open
+  QCOMPARE(lineOf(*back).c_lflag & (ICANON | ECHO), tcflag_t(0));  // set up as at any open
 }
 
 void ComPortOnPty::writeTimesOut_data() {
@@ -721,8 +721,8 @@ void ComPortOnPty::writeTimesOut_data() {
 
 void ComPortOnPty::writeTimesOut() {
   QFETCH(bool, fillQueue);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   if (fillQueue) {
     const QByteArray block(4096, 'x');
@@ -744,7 +744,7 @@ void ComPortOnPty::writeTimesOut() {
 
   QElapsedTimer clock;
   clock.start();
-  const auto failure = FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+  const auto failure = failureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
   const qint64 elapsed = clock.elapsed();
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_WriteFailed);
@@ -763,11 +763,11 @@ void ComPortOnPty::writeTimesOut() {
 }
 
 void ComPortOnPty::writeOnClosedPort() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
     const auto failure =
-        FailureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+        failureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
     QVERIFY(failure);
     QCOMPARE(failure->Code(), CError_WriteFailed);
     QCOMPARE(QString::fromUtf8(failure->what()),
@@ -795,12 +795,12 @@ void ComPortOnPty::timeOutKeepsFramesSent_data() {
 void ComPortOnPty::timeOutKeepsFramesSent() {
   QFETCH(int, size);
   QFETCH(bool, thenClose);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   if (size > 8) port->SetTimeouts({.WriteTotalMultiplier = 0, .WriteTotalConstant = 300});
   QByteArray failed;
-  const QByteArray sent = FillUntilTimeOut(*port, size, failed);
+  const QByteArray sent = fillUntilTimeOut(*port, size, failed);
   QVERIFY(sent.size() > 8000);
 
   const QByteArray got = pty->readAll();
@@ -813,8 +813,8 @@ void ComPortOnPty::timeOutKeepsFramesSent() {
   if (thenClose) {
     port->Close();
   } else {
-    next = NumberedFrame(-1, size);
-    QCOMPARE(port->WriteStr(View(next)), size);
+    next = numberedFrame(-1, size);
+    QCOMPARE(port->WriteStr(view(next)), size);
   }
   QCOMPARE(cut + pty->readAll(), (cut.isEmpty() ? QByteArray() : failed) + next);
 }
@@ -829,16 +829,16 @@ void ComPortOnPty::lettingGoKeepsFramesSent_data() {
 // The far end has not read yet when the port lets go; what was reported sent still reaches it.
 void ComPortOnPty::lettingGoKeepsFramesSent() {
   QFETCH(QString, how);
-  const auto pty = OpenPseudoTerminal();
-  const auto other = OpenPseudoTerminal();
+  const auto pty = openPseudoTerminal();
+  const auto other = openPseudoTerminal();
   qputenv("KAMERA_PORTS",
           ("COM1=" + pty->devicePath() + ";COM2=" + other->devicePath()).toLocal8Bit());
   auto port = std::make_unique<TComPort>();
   port->Open();
   QByteArray sent;
   for (int number = 0; number < 1000; ++number) {
-    sent += NumberedFrame(number);
-    QCOMPARE(port->WriteStr(View(NumberedFrame(number))), 8);
+    sent += numberedFrame(number);
+    QCOMPARE(port->WriteStr(view(numberedFrame(number))), 8);
   }
   if (how == u"close")
     port->Close();
@@ -850,23 +850,23 @@ void ComPortOnPty::lettingGoKeepsFramesSent() {
 }
 
 void ComPortOnPty::closeReleasesDevice() {
-  const auto pty = OpenPseudoTerminal();
-  auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  auto port = portOn(*pty);
   port->Open();
-  QVERIFY(!DeviceFree(*pty));
+  QVERIFY(!deviceFree(*pty));
   port->Close();
   QVERIFY(!port->Connected());
-  QVERIFY(DeviceFree(*pty));
+  QVERIFY(deviceFree(*pty));
 
   // Another port takes it at once, and so it does after the owner is destroyed while open.
-  auto second = PortOn(*pty);
+  auto second = portOn(*pty);
   second->Open();
   second.reset();
   port->Open();
   QCOMPARE(port->WriteStr("z"), 1);
   QCOMPARE(pty->read(1), QByteArray("z"));
   port.reset();
-  QVERIFY(DeviceFree(*pty));
+  QVERIFY(deviceFree(*pty));
 }
 
 void ComPortOnPty::refusedLineSetting_data() {
@@ -890,19 +890,19 @@ void ComPortOnPty::refusedLineSetting() {
   QFETCH(PortChange, change);
   QFETCH(TDataBits, dataBits);
   QFETCH(TStopBits, stopBits);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
-  const termios before = LineOf(*pty);
+  const termios before = lineOf(*pty);
 
-  const auto failure = FailureOf([&] { change(*port); });
+  const auto failure = failureOf([&] { change(*port); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_SetStateFailed);
   QCOMPARE(failure->WinCode(), EINVAL);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("SetCommState function failed (win error code: 22)"));
 
-  const termios after = LineOf(*pty);
+  const termios after = lineOf(*pty);
   QCOMPARE(after.c_cflag, before.c_cflag);
   QCOMPARE(after.c_iflag, before.c_iflag);
   QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
@@ -967,26 +967,26 @@ void ComPortOnPty::settingAppliedAtOnce() {
   QFETCH(uint, iflagMask);
   QFETCH(uint, iflags);
   QFETCH(int, rate);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   change(*port);
-  const termios t = LineOf(*pty);
+  const termios t = lineOf(*pty);
   QCOMPARE(uint(t.c_cflag & cflagMask), cflags);
   QCOMPARE(uint(t.c_iflag & iflagMask), iflags);
-  QCOMPARE(RateOf(*pty), rate);
+  QCOMPARE(rateOf(*pty), rate);
 }
 
 void ComPortOnPty::driverRefusalIsNotSuccess() {
   // Recent kernels hold a pseudo-terminal at 8 data bits without parity whatever it is asked,
   // older ones keep what they are given: either way the port may report success only when the
   // device took the setting.
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
-  const termios before = LineOf(*pty);
-  const auto failure = FailureOf([&] { port->SetDataBits(TDataBits::dbSeven); });
-  const termios after = LineOf(*pty);
+  const termios before = lineOf(*pty);
+  const auto failure = failureOf([&] { port->SetDataBits(TDataBits::dbSeven); });
+  const termios after = lineOf(*pty);
   QCOMPARE(port->DataBits(), TDataBits::dbSeven);
   if ((after.c_cflag & CSIZE) == CS7) {
     QVERIFY(!failure);
@@ -999,39 +999,39 @@ void ComPortOnPty::driverRefusalIsNotSuccess() {
 }
 
 void ComPortOnPty::equalSettingChangesNothing() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
-  termios other = LineOf(*pty);
+  termios other = lineOf(*pty);
   cfsetspeed(&other, B4800);
   QCOMPARE(tcsetattr(pty->device(), TCSANOW, &other), 0);
   port->SetBaudRate(TBaudRate::br9600);
   port->SetPort(QStringLiteral("COM1"));
-  QCOMPARE(RateOf(*pty), 4800);  // nothing reached the device
+  QCOMPARE(rateOf(*pty), 4800);  // nothing reached the device
 }
 
 void ComPortOnPty::updatingDefersSettings() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   port->BeginUpdate();
   port->BeginUpdate();
   port->SetBaudRate(TBaudRate::br19200);
   port->SetStopBits(TStopBits::sbTwoStopBits);
   port->EndUpdate();
-  QCOMPARE(RateOf(*pty), 9600);
-  QCOMPARE(LineOf(*pty).c_cflag & CSTOPB, tcflag_t(0));
+  QCOMPARE(rateOf(*pty), 9600);
+  QCOMPARE(lineOf(*pty).c_cflag & CSTOPB, tcflag_t(0));
   port->EndUpdate();
-  QCOMPARE(RateOf(*pty), 19200);
-  QCOMPARE(LineOf(*pty).c_cflag & CSTOPB, tcflag_t(CSTOPB));
+  QCOMPARE(rateOf(*pty), 19200);
+  QCOMPARE(lineOf(*pty).c_cflag & CSTOPB, tcflag_t(CSTOPB));
 }
 
 void ComPortOnPty::endUpdateAppliesEverything() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   port->Open();
   // Someone else changed the device behind the port's back.
-  termios other = LineOf(*pty);
+  termios other = lineOf(*pty);
   cfsetspeed(&other, B4800);
   other.c_cflag = (other.c_cflag & ~CSIZE) | CS7;
   other.c_iflag |= IXON;
@@ -1040,16 +1040,16 @@ void ComPortOnPty::endUpdateAppliesEverything() {
 
   port->BeginUpdate();
   port->EndUpdate();  // nothing changed, yet everything goes to the device
-  const termios t = LineOf(*pty);
-  QCOMPARE(RateOf(*pty), 9600);
+  const termios t = lineOf(*pty);
+  QCOMPARE(rateOf(*pty), 9600);
   QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
   QCOMPARE(t.c_iflag & IXON, tcflag_t(0));
   QCOMPARE(int(t.c_cc[VMIN]), 0);
 }
 
 void ComPortOnPty::setPortSwitchesDevice() {
-  const auto first = OpenPseudoTerminal();
-  const auto second = OpenPseudoTerminal();
+  const auto first = openPseudoTerminal();
+  const auto second = openPseudoTerminal();
   qputenv("KAMERA_PORTS",
           ("COM1=" + first->devicePath() + ";COM2=" + second->devicePath()).toLocal8Bit());
   TComPort port;
@@ -1057,12 +1057,12 @@ void ComPortOnPty::setPortSwitchesDevice() {
   port.BeginUpdate();
   port.SetPort(QStringLiteral("COM2"));  // at once, even while updating
   QVERIFY(port.Connected());
-  QVERIFY(DeviceFree(*first));
-  QVERIFY(!DeviceFree(*second));
+  QVERIFY(deviceFree(*first));
+  QVERIFY(!deviceFree(*second));
   port.SetBaudRate(TBaudRate::br19200);
-  QCOMPARE(RateOf(*second), 9600);
+  QCOMPARE(rateOf(*second), 9600);
   port.EndUpdate();
-  QCOMPARE(RateOf(*second), 19200);
+  QCOMPARE(rateOf(*second), 19200);
   QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(second->read(8), AllOff);
   QCOMPARE(first->read(1, 50ms), QByteArray());
@@ -1070,55 +1070,55 @@ void ComPortOnPty::setPortSwitchesDevice() {
   port.SetPort(QStringLiteral("com1"));
   QCOMPARE(port.WriteStr("1"), 1);
   QCOMPARE(first->read(1), QByteArray("1"));
-  QVERIFY(DeviceFree(*second));
+  QVERIFY(deviceFree(*second));
 }
 
 void ComPortOnPty::setPortLeavesHungUpDevice() {
-  const auto dead = OpenPseudoTerminal();
-  const auto next = OpenPseudoTerminal();
+  const auto dead = openPseudoTerminal();
+  const auto next = openPseudoTerminal();
   qputenv("KAMERA_PORTS",
           ("COM1=" + dead->devicePath() + ";COM2=" + next->devicePath()).toLocal8Bit());
   TComPort port;
   port.Open();
   dead->hangUp();
-  QVERIFY(!FailureOf([&] { port.SetPort(QStringLiteral("COM2")); }));
+  QVERIFY(!failureOf([&] { port.SetPort(QStringLiteral("COM2")); }));
   QVERIFY(port.Connected());
   QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(next->read(8), AllOff);
 }
 
 void ComPortOnPty::setPortWhileClosedOnlyRecords() {
-  const auto first = OpenPseudoTerminal();
-  const auto second = OpenPseudoTerminal();
+  const auto first = openPseudoTerminal();
+  const auto second = openPseudoTerminal();
   qputenv("KAMERA_PORTS",
           ("COM1=" + first->devicePath() + ";COM2=" + second->devicePath()).toLocal8Bit());
   TComPort port;
   port.SetPort(QStringLiteral("COM2"));
   QCOMPARE(port.Port(), QStringLiteral("COM2"));
   QVERIFY(!port.Connected());
-  QVERIFY(DeviceFree(*second));
+  QVERIFY(deviceFree(*second));
   port.Open();
   QCOMPARE(port.WriteStr("2"), 1);
   QCOMPARE(second->read(1), QByteArray("2"));
 }
 
 void ComPortOnPty::setPortToMissingDevice() {
-  const auto first = OpenPseudoTerminal();
+  const auto first = openPseudoTerminal();
   qputenv("KAMERA_PORTS", ("COM1=" + first->devicePath() + ";COM2=/nonexistent/tty").toLocal8Bit());
   TComPort port;
   port.Open();
-  const auto failure = FailureOf([&] { port.SetPort(QStringLiteral("COM2")); });
+  const auto failure = failureOf([&] { port.SetPort(QStringLiteral("COM2")); });
   QVERIFY(failure);
   QCOMPARE(failure->Code(), CError_OpenFailed);
   QCOMPARE(failure->WinCode(), ENOENT);
   QVERIFY(!port.Connected());
   QCOMPARE(port.Port(), QStringLiteral("COM2"));
-  QVERIFY(DeviceFree(*first));
+  QVERIFY(deviceFree(*first));
 }
 
 void ComPortOnPty::lineEventsReachUserInterface() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
   pty->write("x");
@@ -1134,8 +1134,8 @@ void ComPortOnPty::lineEventsReachUserInterface() {
 }
 
 void ComPortOnPty::farEndTalksWhileWriting() {
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
   std::atomic<bool> done{false};
@@ -1166,8 +1166,8 @@ void ComPortOnPty::watcherStaysQuiet_data() {
 
 void ComPortOnPty::watcherStaysQuiet() {
   QFETCH(QString, line);
-  const auto pty = OpenPseudoTerminal();
-  const auto port = PortOn(*pty);
+  const auto pty = openPseudoTerminal();
+  const auto port = portOn(*pty);
   QSignalSpy spy(port.get(), &TComPort::LineEvents);
   port->Open();
   if (line == u"hung up") pty->hangUp();
@@ -1187,13 +1187,13 @@ void ComPortOnPty::watcherStaysQuiet() {
       clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
       talkerCpu = double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     });
-  const double cpuBefore = ProcessCpuSeconds();
+  const double cpuBefore = processCpuSeconds();
   QElapsedTimer clock;
   clock.start();
   QTest::qWait(1000);
   stop = true;
   if (talker.joinable()) talker.join();
-  const double cpu = ProcessCpuSeconds() - cpuBefore - talkerCpu;
+  const double cpu = processCpuSeconds() - cpuBefore - talkerCpu;
   const double share = cpu / (double(clock.elapsed()) / 1000.0);
   qInfo("CPU share over %lld ms: %.2f%%", clock.elapsed(), share * 100.0);
   QVERIFY2(share < 0.05, qPrintable(QString::number(share * 100.0) + u'%'));
@@ -1203,15 +1203,15 @@ void ComPortOnPty::watcherStaysQuiet() {
   spy.clear();
   QTest::qWait(300);
   QCOMPARE(spy.count(), 0);
-  FailureOf(
+  failureOf(
       [&] { port->Close(); });  // after a hang-up the purge fails; the close itself is what counts
   QVERIFY(!port->Connected());
 }
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) return HoldLock(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--hold-lock") == 0) return holdLock(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--open-own-terminal") == 0)
-    return OpenOwnTerminal(argc, argv);
+    return openOwnTerminal(argc, argv);
   QCoreApplication application(argc, argv);
   ComPortOnPty test;
   return QTest::qExec(&test, argc, argv);

@@ -14,7 +14,7 @@ namespace {
 using Form = TPortMapSource::Form;
 
 // Sources in order of precedence; a null text leaves that source out.
-TPortMap MapOf(const QByteArray& env, const QByteArray& user = {}, const QByteArray& system = {}) {
+TPortMap mapOf(const QByteArray& env, const QByteArray& user = {}, const QByteArray& system = {}) {
   QList<TPortMapSource> sources;
   if (!env.isNull()) sources.append({QStringLiteral("KAMERA_PORTS"), Form::List, env});
   if (!user.isNull()) sources.append({QStringLiteral("USER"), Form::Lines, user});
@@ -45,7 +45,7 @@ private:
   QByteArray m_old;
 };
 
-bool WriteFile(const QString& path, const QByteArray& text) {
+bool writeFile(const QString& path, const QByteArray& text) {
   QFile file(path);
   return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
          file.write(text) == text.size();
@@ -118,7 +118,7 @@ private slots:
     QFETCH(QByteArray, ports);
     QFETCH(QString, name);
     QFETCH(QByteArray, device);
-    const TPortTarget target = MapOf(ports).Resolve(name);
+    const TPortTarget target = mapOf(ports).Resolve(name);
     QCOMPARE(target.Device, device);
     QCOMPARE(target.Name, name);
   }
@@ -196,7 +196,7 @@ private slots:
     QFETCH(QString, name);
     QFETCH(QByteArray, device);
     QFETCH(QString, malformedAt);
-    const TPortTarget target = MapOf(env, user, system).Resolve(name);
+    const TPortTarget target = mapOf(env, user, system).Resolve(name);
     QCOMPARE(target.Device, device);
     QCOMPARE(target.Malformed ? target.Malformed->Where : QString(), malformedAt);
   }
@@ -250,7 +250,7 @@ private slots:
     QFETCH(QByteArray, system);
     QFETCH(QList<QByteArray>, reports);
     QList<QByteArray> got;
-    const TPortMap map = MapOf(env, {}, system);
+    const TPortMap map = mapOf(env, {}, system);
     for (const TPortMapProblem& problem : map.Problems()) got << problem.Report();
     QCOMPARE(got, reports);
   }
@@ -258,12 +258,12 @@ private slots:
   // The settings dialog lists the names that map a device, each once, in order of precedence.
   void names() {
     const TPortMap map =
-        MapOf("COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4",
+        mapOf("COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4",
               "COM9=relative\nAUX=/dev/ttyUSB0\n", "adapter=/dev/ttyUSB1\nCOM1=/dev/x\n");
     QCOMPARE(map.Names(), (QStringList{"COM2", "Adapter", "AUX", "COM1"}));
-    QVERIFY(MapOf({}).Names().isEmpty());
+    QVERIFY(mapOf({}).Names().isEmpty());
     // A name whose deciding entry is malformed cannot be opened, so it is not offered.
-    QCOMPARE(MapOf("COM1=pts/4;COM1=/dev/pts/4;COM2=/dev/pts/5").Names(), QStringList{"COM2"});
+    QCOMPARE(mapOf("COM1=pts/4;COM1=/dev/pts/4;COM2=/dev/pts/5").Names(), QStringList{"COM2"});
     const TPortMap unreadable({{QStringLiteral("KAMERA_PORTS"), Form::List, "COM2=/dev/pts/2"},
                                {QStringLiteral("USER"), Form::Unreadable, "Permission denied"},
                                {QStringLiteral("SYSTEM"), Form::Lines, "COM3=/dev/ttyUSB0\n"}});
@@ -304,7 +304,7 @@ private slots:
     const ScopedEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const ScopedEnv env("KAMERA_PORTS", "Aux=/dev/pts/9");
     const QString file = config.filePath(QStringLiteral("kamera/ports"));
-    QVERIFY(WriteFile(file, "COM7=/dev/ttyUSB3\n# comment\nCOM8=ttyUSB4\n"));
+    QVERIFY(writeFile(file, "COM7=/dev/ttyUSB3\n# comment\nCOM8=ttyUSB4\n"));
 
     StderrCapture err;
     TPortMap map = PortMapOfThisRun();
@@ -313,7 +313,7 @@ private slots:
     QCOMPARE(map.Resolve(QStringLiteral("COM8")).Device, QByteArray());
     map = PortMapOfThisRun();
     QCOMPARE(map.Resolve(QStringLiteral("COM8")).Device, QByteArray());
-    QVERIFY(WriteFile(file, "COM7=/dev/ttyUSB5\n"));
+    QVERIFY(writeFile(file, "COM7=/dev/ttyUSB5\n"));
     QCOMPARE(PortMapOfThisRun().Resolve(QStringLiteral("COM7")).Device, QByteArray("/dev/ttyUSB5"));
     QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(file) +
                              ":3: malformed port mapping \"COM8=ttyUSB4\": the device must be an "
