@@ -24,7 +24,7 @@ struct TealWindow {
     led->SetState(state);
   }
 
-  QImage Lamp() {
+  QImage lamp() {
     return window.grab(led->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
   }
 };
@@ -90,7 +90,7 @@ private slots:
     QFETCH(TComLed::TLedState, state);
     QFETCH(int, offset);
     TealWindow w(size, state);
-    const QImage got = w.Lamp();
+    const QImage got = w.lamp();
 
     QImage expected(size, size, QImage::Format_RGB32);
     expected.fill(Teal);

@@ -37,13 +37,13 @@ const QStringList ListNames{"PortCombo",     "BaudRateCombo", "DataBitsCombo",
 const QStringList StoredSettingsShown{"COM1", "9600", "8", "1", "None", "None"};
 const QString Missing = QStringLiteral("/nonexistent/kamera-tty");
 
-QStringList Shown(const TComSetupFrm& dialog) {
+QStringList shown(const TComSetupFrm& dialog) {
   QStringList shown;
   for (const QString& name : ListNames) shown << dialog.findChild<QComboBox*>(name)->currentText();
   return shown;
 }
 
-bool Choose(TComSetupFrm& dialog, const Choices& choices) {
+bool chooseIn(TComSetupFrm& dialog, const Choices& choices) {
   for (const auto& [name, text] : choices) {
     auto* list = dialog.findChild<QComboBox*>(name);
     const int index = list ? list->findText(text) : -1;
@@ -53,8 +53,8 @@ bool Choose(TComSetupFrm& dialog, const Choices& choices) {
   return true;
 }
 
-void ClickOK(TComSetupFrm& dialog) { dialog.findChild<QPushButton*>("OKButton")->click(); }
-void ClickCancel(TComSetupFrm& dialog) { dialog.findChild<QPushButton*>("CancelButton")->click(); }
+void clickOk(TComSetupFrm& dialog) { dialog.findChild<QPushButton*>("OKButton")->click(); }
+void clickCancel(TComSetupFrm& dialog) { dialog.findChild<QPushButton*>("CancelButton")->click(); }
 
 struct DialogRun {
   bool Shown = false;
@@ -65,7 +65,7 @@ struct DialogRun {
 };
 
 // Runs EditComPort as the panel does and, once the modal dialog is up, hands it to act.
-DialogRun Edit(TComPort& port, const TSerialPorts& ports,
+DialogRun edit(TComPort& port, const TSerialPorts& ports,
                const std::function<void(TComSetupFrm&)>& act) {
   DialogRun run;
   QPointer<TComSetupFrm> dialog;
@@ -75,7 +75,7 @@ DialogRun Edit(TComPort& port, const TSerialPorts& ports,
     if (!modal || dialog) return;
     dialog = modal;
     run.Shown = true;
-    run.ShownAtOpening = Shown(*modal);
+    run.ShownAtOpening = shown(*modal);
     if (act) act(*modal);
     if (modal->isVisible()) {
       run.LeftOpen = true;
@@ -93,7 +93,7 @@ DialogRun Edit(TComPort& port, const TSerialPorts& ports,
 }
 
 // The descriptors of this process open on a device.
-QList<int> DescriptorsOn(const QString& device) {
+QList<int> descriptorsOn(const QString& device) {
   QList<int> fds;
   const QDir dir(QStringLiteral("/proc/self/fd"));
   for (const QString& entry : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
@@ -103,7 +103,7 @@ QList<int> DescriptorsOn(const QString& device) {
 }
 
 // Whether an open file description of the port holds the device's exclusive lock.
-bool Held(const QString& device) {
+bool held(const QString& device) {
   const int fd =
       ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == EBUSY;
@@ -112,7 +112,7 @@ bool Held(const QString& device) {
   return held;
 }
 
-int Speed(const PtyPair& pty) {
+int speedOf(const PtyPair& pty) {
   termios t{};
   tcgetattr(pty.farEnd(), &t);  // the far end reports the device side's settings
   switch (cfgetospeed(&t)) {
@@ -124,13 +124,13 @@ int Speed(const PtyPair& pty) {
   }
 }
 
-tcflag_t Flags(const PtyPair& pty, tcflag_t termios::*field) {
+tcflag_t flags(const PtyPair& pty, tcflag_t termios::*field) {
   termios t{};
   tcgetattr(pty.farEnd(), &t);
   return t.*field;
 }
 
-TComFlowControl Flow(TRTSFlowControl rts, bool cts, bool xonIn, bool xonOut) {
+TComFlowControl flow(TRTSFlowControl rts, bool cts, bool xonIn, bool xonOut) {
   TComFlowControl flow;
   flow.ControlRTS = rts;
   flow.OutCTSFlow = cts;
@@ -159,12 +159,12 @@ class TestComSetup : public QObject {
   QTemporaryDir m_root;
   std::unique_ptr<TSerialPorts> m_ports;  // a system without serial hardware: the mapped names
 
-  QList<int> PortDescriptors(const PtyPair& pty, const QList<int>& base) const {
-    QList<int> fds = DescriptorsOn(pty.devicePath());
+  QList<int> portDescriptors(const PtyPair& pty, const QList<int>& base) const {
+    QList<int> fds = descriptorsOn(pty.devicePath());
     for (int fd : base) fds.removeOne(fd);
     return fds;
   }
-  const PtyPair* Pty(const QString& which) const {
+  const PtyPair* ptyNamed(const QString& which) const {
     return which == u"a" ? m_a.get() : which == u"b" ? m_b.get() : nullptr;
   }
 
@@ -178,8 +178,8 @@ private slots:
   void init() {
     m_a = std::make_unique<PtyPair>();
     m_b = std::make_unique<PtyPair>();
-    m_baseA = DescriptorsOn(m_a->devicePath());
-    m_baseB = DescriptorsOn(m_b->devicePath());
+    m_baseA = descriptorsOn(m_a->devicePath());
+    m_baseB = descriptorsOn(m_b->devicePath());
     qputenv("KAMERA_PORTS", QStringLiteral("COM2=%1;COM1=%2;COM3=%3")
                                 .arg(m_b->devicePath(), m_a->devicePath(), Missing)
                                 .toLocal8Bit());
@@ -256,10 +256,10 @@ private slots:
     QFETCH(QStringList, choices);
     TComPort port;
     QStringList got;
-    const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
+    const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
       auto* combo = d.findChild<QComboBox*>(list);
       for (int i = 0; i < combo->count(); ++i) got << combo->itemText(i);
-      ClickCancel(d);
+      clickCancel(d);
     });
     QVERIFY(run.Shown);
     QCOMPARE(got, choices);
@@ -291,7 +291,7 @@ private slots:
     QFETCH(QStringList, shown);
     TComPort port;
     if (setup) setup(port);
-    const DialogRun run = Edit(port, *m_ports, ClickCancel);
+    const DialogRun run = edit(port, *m_ports, clickCancel);
     QCOMPARE(run.ShownAtOpening, shown);
     QVERIFY(!port.Connected());
   }
@@ -313,14 +313,14 @@ private slots:
     TComPort port;
     port.SetPort(name);
     port.Open();
-    const QList<int> before = PortDescriptors(*m_a, m_baseA);
+    const QList<int> before = portDescriptors(*m_a, m_baseA);
     for (int fd : before) QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);
-    const DialogRun run = Edit(port, *m_ports, ClickOK);
+    const DialogRun run = edit(port, *m_ports, clickOk);
     QVERIFY(!run.Failure);
     QCOMPARE(run.ShownAtOpening.value(0), mapped);
     QCOMPARE(port.Port(), name);
     QVERIFY(port.Connected());
-    QCOMPARE(PortDescriptors(*m_a, m_baseA), before);
+    QCOMPARE(portDescriptors(*m_a, m_baseA), before);
     for (int fd : before) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
   }
 
@@ -331,9 +331,9 @@ private slots:
     QTest::addColumn<QString>("choose");
     QTest::addColumn<TComFlowControl>("result");
     using R = TRTSFlowControl;
-    const auto none = Flow(R::rtsDisable, false, false, false);
-    const auto hardware = Flow(R::rtsHandshake, true, false, false);
-    const auto software = Flow(R::rtsDisable, false, true, true);
+    const auto none = flow(R::rtsDisable, false, false, false);
+    const auto hardware = flow(R::rtsHandshake, true, false, false);
+    const auto software = flow(R::rtsDisable, false, true, true);
     QTest::newRow("None shown; Hardware chosen") << none << "None"
                                                  << "Hardware" << hardware;
     QTest::newRow("Hardware shown; Software chosen") << hardware << "Hardware"
@@ -341,17 +341,17 @@ private slots:
     QTest::newRow("Software shown; None chosen") << software << "Software"
                                                  << "None" << none;
     QTest::newRow("RTS on: Custom shown; Custom sets nothing")
-        << Flow(R::rtsEnable, false, false, false) << "Custom"
-        << "Custom" << Flow(R::rtsEnable, false, false, false);
+        << flow(R::rtsEnable, false, false, false) << "Custom"
+        << "Custom" << flow(R::rtsEnable, false, false, false);
     QTest::newRow("RTS handshake without CTS: Custom; Hardware chosen")
-        << Flow(R::rtsHandshake, false, false, false) << "Custom"
+        << flow(R::rtsHandshake, false, false, false) << "Custom"
         << "Hardware" << hardware;
     QTest::newRow("XON/XOFF one way only: Custom; None chosen")
-        << Flow(R::rtsDisable, false, false, true) << "Custom"
+        << flow(R::rtsDisable, false, false, true) << "Custom"
         << "None" << none;
     QTest::newRow("Hardware plus XON/XOFF: Custom; Custom sets nothing")
-        << Flow(R::rtsHandshake, true, true, true) << "Custom"
-        << "Custom" << Flow(R::rtsHandshake, true, true, true);
+        << flow(R::rtsHandshake, true, true, true) << "Custom"
+        << "Custom" << flow(R::rtsHandshake, true, true, true);
   }
   void flowControl() {
     QFETCH(TComFlowControl, start);
@@ -361,8 +361,8 @@ private slots:
     TComPort port;
     port.SetFlowControl(start);
     port.Open();
-    const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
-      if (Choose(d, {{"FlowControlCombo", choose}})) ClickOK(d);
+    const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
+      if (chooseIn(d, {{"FlowControlCombo", choose}})) clickOk(d);
     });
     QCOMPARE(run.ShownAtOpening.value(5), shown);
     QVERIFY(!run.LeftOpen);
@@ -370,9 +370,9 @@ private slots:
     QCOMPARE(port.FlowControl(), result);
     // And the device has it.
     const bool rtscts = result.OutCTSFlow || result.ControlRTS == TRTSFlowControl::rtsHandshake;
-    QCOMPARE((Flags(*m_a, &termios::c_cflag) & CRTSCTS) != 0, rtscts);
-    QCOMPARE((Flags(*m_a, &termios::c_iflag) & IXON) != 0, result.XonXoffOut);
-    QCOMPARE((Flags(*m_a, &termios::c_iflag) & IXOFF) != 0, result.XonXoffIn);
+    QCOMPARE((flags(*m_a, &termios::c_cflag) & CRTSCTS) != 0, rtscts);
+    QCOMPARE((flags(*m_a, &termios::c_iflag) & IXON) != 0, result.XonXoffOut);
+    QCOMPARE((flags(*m_a, &termios::c_iflag) & IXOFF) != 0, result.XonXoffIn);
   }
 
   // The flow-control settings outside the list's four do not change what it shows.
@@ -383,7 +383,7 @@ private slots:
     flow.OutDSRFlow = true;
     flow.DSRSensitivity = true;
     port.SetFlowControl(flow);
-    const DialogRun run = Edit(port, *m_ports, ClickCancel);
+    const DialogRun run = edit(port, *m_ports, clickCancel);
     QCOMPARE(run.ShownAtOpening.value(5), QStringLiteral("None"));
     QCOMPARE(port.FlowControl(), flow);
   }
@@ -460,14 +460,14 @@ private slots:
     QList<int> before;
     if (open) {
       com.Open();
-      before = PortDescriptors(*m_a, m_baseA);
+      before = portDescriptors(*m_a, m_baseA);
       QVERIFY(!before.isEmpty());
       for (int fd : before)
         QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);  // marks this open file of the device
     }
 
-    const DialogRun run = Edit(com, *m_ports, [&](TComSetupFrm& d) {
-      if (Choose(d, choices)) ClickOK(d);
+    const DialogRun run = edit(com, *m_ports, [&](TComSetupFrm& d) {
+      if (chooseIn(d, choices)) clickOk(d);
     });
     QVERIFY(run.Shown);
     QVERIFY(!run.LeftOpen);
@@ -482,24 +482,24 @@ private slots:
     }
     QCOMPARE(com.Port(), port);
     QCOMPARE(com.Connected(), !device.isEmpty());
-    QCOMPARE(Held(m_a->devicePath()), device == u"a");
-    QCOMPARE(Held(m_b->devicePath()), device == u"b");
+    QCOMPARE(held(m_a->devicePath()), device == u"a");
+    QCOMPARE(held(m_b->devicePath()), device == u"b");
     if (sameOpening) {
-      const QList<int> now = PortDescriptors(*m_a, m_baseA);
+      const QList<int> now = portDescriptors(*m_a, m_baseA);
       QCOMPARE(now, before);
       for (int fd : now) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
     }
     // The dialog sends nothing; the port still sends what the panel writes.
     QCOMPARE(m_a->readAll(), QByteArray());
     QCOMPARE(m_b->readAll(), QByteArray());
-    if (const PtyPair* pty = Pty(device)) {
-      QCOMPARE(Speed(*pty), speed);
+    if (const PtyPair* pty = ptyNamed(device)) {
+      QCOMPARE(speedOf(*pty), speed);
       const std::string frame("\x00\x00\xFF\x00\x00\x00\x00\xFF", 8);
       QCOMPARE(com.WriteStr(frame), 8);
       QCOMPARE(const_cast<PtyPair*>(pty)->read(8), QByteArray(frame.data(), 8));
     }
 
-    const DialogRun next = Edit(com, *m_ports, ClickCancel);
+    const DialogRun next = edit(com, *m_ports, clickCancel);
     QCOMPARE(next.ShownAtOpening, shownNext);
 
     // The update has ended, also after a failure: a setting reaches the open device at once.
@@ -510,7 +510,7 @@ private slots:
       com.Open();
     }
     com.SetBaudRate(speed == 38400 ? TBaudRate::br19200 : TBaudRate::br38400);
-    QCOMPARE(Speed(com.Port() == u"COM2" ? *m_b : *m_a), speed == 38400 ? 19200 : 38400);
+    QCOMPARE(speedOf(com.Port() == u"COM2" ? *m_b : *m_a), speed == 38400 ? 19200 : 38400);
   }
 
   void cancelAppliesNothing_data() {
@@ -526,27 +526,27 @@ private slots:
     QFETCH(bool, closeBox);
     TComPort port;
     if (open) port.Open();
-    const QList<int> before = PortDescriptors(*m_a, m_baseA);
+    const QList<int> before = portDescriptors(*m_a, m_baseA);
     for (int fd : before) fcntl(fd, F_SETOWN, getpid());
-    const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
-      QVERIFY(Choose(d, {{"PortCombo", "COM2"},
-                         {"BaudRateCombo", "19200"},
-                         {"DataBitsCombo", "7"},
-                         {"StopBitsCombo", "2"},
-                         {"ParityCombo", "Odd"},
-                         {"FlowControlCombo", "Hardware"}}));
+    const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
+      QVERIFY(chooseIn(d, {{"PortCombo", "COM2"},
+                           {"BaudRateCombo", "19200"},
+                           {"DataBitsCombo", "7"},
+                           {"StopBitsCombo", "2"},
+                           {"ParityCombo", "Odd"},
+                           {"FlowControlCombo", "Hardware"}}));
       if (closeBox)
         d.close();
       else
-        ClickCancel(d);
+        clickCancel(d);
     });
     QVERIFY(!run.LeftOpen);
     QVERIFY(run.Destroyed);
     QVERIFY(!run.Failure);
     QCOMPARE(port.Connected(), open);
-    QCOMPARE(Held(m_a->devicePath()), open);
-    QVERIFY(!Held(m_b->devicePath()));
-    QCOMPARE(PortDescriptors(*m_a, m_baseA), before);
+    QCOMPARE(held(m_a->devicePath()), open);
+    QVERIFY(!held(m_b->devicePath()));
+    QCOMPARE(portDescriptors(*m_a, m_baseA), before);
     for (int fd : before) QCOMPARE(fcntl(fd, F_GETOWN), getpid());
     const TComPort stored;
     QCOMPARE(port.Port(), stored.Port());
@@ -570,8 +570,8 @@ private slots:
     QFETCH(bool, closes);
     TComPort port;
     port.Open();
-    const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& d) {
-      QVERIFY(Choose(d, {{"BaudRateCombo", "19200"}}));
+    const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
+      QVERIFY(chooseIn(d, {{"BaudRateCombo", "19200"}}));
       auto* list = d.findChild<QComboBox*>("BaudRateCombo");
       list->setFocus();
       QTest::keyClick(list, Qt::Key(key));
@@ -579,19 +579,19 @@ private slots:
     });
     QCOMPARE(run.LeftOpen, !closes);
     QCOMPARE(port.BaudRate(), closes ? TBaudRate::br19200 : TBaudRate::br9600);
-    QCOMPARE(Speed(*m_a), closes ? 19200 : 9600);
+    QCOMPARE(speedOf(*m_a), closes ? 19200 : 9600);
   }
 
   void unreadablePortList() {
     TComPort port;
     port.Open();
-    const DialogRun run = Edit(port, TSerialPorts(m_root.filePath(QStringLiteral("no-sys"))), {});
+    const DialogRun run = edit(port, TSerialPorts(m_root.filePath(QStringLiteral("no-sys"))), {});
     QVERIFY2(!run.Shown, "the dialog does not open");
     QVERIFY(run.Failure);
     QCOMPARE(run.Failure->Code(), CError_RegError);
     QCOMPARE(run.Failure->WinCode(), ENOENT);
     QVERIFY(port.Connected());
-    QVERIFY(Held(m_a->devicePath()));
+    QVERIFY(held(m_a->devicePath()));
   }
 
   // A mapping can give a port any name. However long, the dialog stays on the screen with OK and
@@ -612,7 +612,7 @@ private slots:
                                 .toLocal8Bit());
     TComPort port;
     port.SetPort(name);
-    const DialogRun run = Edit(port, *m_ports, [&](TComSetupFrm& dialog) {
+    const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& dialog) {
       auto* list = dialog.findChild<QComboBox*>(QStringLiteral("PortCombo"));
       QVERIFY(list->findText(name) >= 0);
       QCOMPARE(list->currentText(), name);

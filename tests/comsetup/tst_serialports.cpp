@@ -16,8 +16,8 @@ namespace {
 struct FakeSystem {
   QTemporaryDir root;
 
-  QString Sys() const { return root.filePath(QStringLiteral("sys")); }
-  QString Dev() const { return root.filePath(QStringLiteral("dev")); }
+  QString sys() const { return root.filePath(QStringLiteral("sys")); }
+  QString dev() const { return root.filePath(QStringLiteral("dev")); }
 
   explicit FakeSystem(const QStringList& entries) {
     QDir top(root.path());
@@ -28,22 +28,22 @@ struct FakeSystem {
       const QStringList parts = entry.split(u' ');
       const QString name = parts.front();
       // The class entry links to the device's tty folder, as sysfs does.
-      const QString ttyDir = Sys() + QStringLiteral("/devices/%1/tty/%1").arg(name);
+      const QString ttyDir = sys() + QStringLiteral("/devices/%1/tty/%1").arg(name);
       top.mkpath(ttyDir);
-      QFile::link(ttyDir, Sys() + QStringLiteral("/class/tty/") + name);
+      QFile::link(ttyDir, sys() + QStringLiteral("/class/tty/") + name);
       for (const QString& part : parts.mid(1)) {
         if (part.startsWith(u"type=")) {
           QFile type(ttyDir + QStringLiteral("/type"));
           QVERIFY(type.open(QIODevice::WriteOnly));
           type.write(part.mid(5).toLatin1() + '\n');
         } else if (part.startsWith(u"driver=")) {
-          const QString device = Sys() + QStringLiteral("/devices/%1").arg(name);
-          const QString driver = Sys() + QStringLiteral("/bus/drivers/") + part.mid(7);
+          const QString device = sys() + QStringLiteral("/devices/%1").arg(name);
+          const QString driver = sys() + QStringLiteral("/bus/drivers/") + part.mid(7);
           top.mkpath(driver);
           QFile::link(device, ttyDir + QStringLiteral("/device"));
           QFile::link(driver, device + QStringLiteral("/driver"));
         } else if (part == u"node") {
-          QFile node(Dev() + u'/' + name);
+          QFile node(dev() + u'/' + name);
           QVERIFY(node.open(QIODevice::WriteOnly));
         }
       }
@@ -103,8 +103,8 @@ private slots:
     FakeSystem system(entries);
     if (QTest::currentTestFailed()) return;
     qputenv("KAMERA_PORTS", mapped.toLocal8Bit());
-    expected.replaceInStrings(QStringLiteral("DEV/"), system.Dev() + u'/');
-    QCOMPARE(TSerialPorts(system.Sys(), system.Dev()).List(), expected);
+    expected.replaceInStrings(QStringLiteral("DEV/"), system.dev() + u'/');
+    QCOMPARE(TSerialPorts(system.sys(), system.dev()).List(), expected);
   }
 
   // The names of the user's mapping file are offered as those of the variable are.
@@ -118,7 +118,7 @@ private slots:
     file.close();
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    const QStringList ports = TSerialPorts(system.Sys(), system.Dev()).List();
+    const QStringList ports = TSerialPorts(system.sys(), system.dev()).List();
     qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(ports, (QStringList{"Adapter", "COM1", "COM3"}));
   }
