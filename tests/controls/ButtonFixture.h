@@ -34,44 +34,44 @@ struct ButtonWindow {
   }
 
   // Shows the window; false when the platform would not show or activate it.
-  bool Show() {
+  bool show() {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) return false;
     edit->setFocus();
-    MoveTo(Empty);
+    moveTo(Empty);
     return true;
   }
 
-  QWindow* Handle() const { return window.windowHandle(); }
-  QPoint InWindow(QPoint inButton) const { return button->mapTo(&window, inButton); }
+  QWindow* handle() const { return window.windowHandle(); }
+  QPoint inWindow(QPoint inButton) const { return button->mapTo(&window, inButton); }
 
   // Mouse actions through the window system's queue, so that Qt dispatches enter, leave and the
   // mouse grab as for a real pointer. Points are in the window.
-  void MoveTo(QPoint at) { QTest::mouseMove(Handle(), at); }
-  void Press(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) {
-    QTest::mousePress(Handle(), b, m, at);
+  void moveTo(QPoint at) { QTest::mouseMove(handle(), at); }
+  void press(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) {
+    QTest::mousePress(handle(), b, m, at);
   }
-  void Release(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) {
-    QTest::mouseRelease(Handle(), b, m, at);
+  void release(Qt::MouseButton b, QPoint at, Qt::KeyboardModifiers m = {}) {
+    QTest::mouseRelease(handle(), b, m, at);
   }
 };
 
-inline std::unique_ptr<ButtonWindow> MakeShownWindow(QSize buttonSize = {97, 25}) {
+inline std::unique_ptr<ButtonWindow> makeShownWindow(QSize buttonSize = {97, 25}) {
   auto window = std::make_unique<ButtonWindow>(buttonSize);
-  if (!window->Show()) return nullptr;
+  if (!window->show()) return nullptr;
   return window;
 }
 
 // The button as it paints itself now.
-inline QImage Render(QWidget* widget) {
+inline QImage render(QWidget* widget) {
   return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-inline QColor PixelAt(const QImage& image, QPoint at) { return QColor(image.pixel(at)); }
+inline QColor pixelAt(const QImage& image, QPoint at) { return QColor(image.pixel(at)); }
 
-inline QColor Inverted(const QColor& c) {
+inline QColor inverted(const QColor& c) {
   return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
 }
 
@@ -82,7 +82,7 @@ public:
   EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) {
     widget->installEventFilter(this);
   }
-  int Count() const { return m_count; }
+  int count() const { return m_count; }
 
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
@@ -96,7 +96,7 @@ private:
 };
 
 // Lets pending repaints happen.
-inline void Settle() {
+inline void settle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 }

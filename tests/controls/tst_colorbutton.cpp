@@ -31,7 +31,7 @@ const NamedColor Colors[] = {
     {"btnface", clBtnFace, Button},
 };
 
-const NamedColor& ColorNamed(const QString& name) {
+const NamedColor& colorNamed(const QString& name) {
   for (const NamedColor& c : Colors) {
     if (name == QLatin1String(c.name)) return c;
   }
@@ -97,7 +97,7 @@ void ColorButtonTest::storedLayoutSetsProperties() {
   QCOMPARE(button->Cancel(), true);
   QCOMPARE(button->geometry(), QRect(8, 48, 97, 25));
   QCOMPARE(button->toolTip(), QStringLiteral("Włącza oświetlenie 1"));
-  QCOMPARE(PixelAt(Render(button), {3, 3}), QColor(255, 255, 0));
+  QCOMPARE(pixelAt(render(button), {3, 3}), QColor(255, 255, 0));
 }
 
 void ColorButtonTest::propertyWriteRepaintsOnlyOnChange_data() {
@@ -117,16 +117,16 @@ void ColorButtonTest::propertyWriteRepaintsOnlyOnChange() {
   QFETCH(QByteArray, property);
   QFETCH(TColor, value);
   QFETCH(bool, repaints);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   w->button->SetBackColor(clYellow);
   w->button->SetForeColor(clWindowText);
-  Settle();
+  settle();
   const EventCounter paints(w->button, QEvent::Paint);
   QVERIFY(w->button->setProperty(property.constData(), QVariant::fromValue(value)));
-  Settle();
+  settle();
   QCOMPARE(w->button->property(property.constData()).value<TColor>(), value);
-  QCOMPARE(paints.Count() > 0, repaints);
+  QCOMPARE(paints.count() > 0, repaints);
 }
 
 void ColorButtonTest::stateChangeRepaints_data() {
@@ -138,10 +138,10 @@ void ColorButtonTest::stateChangeRepaints_data() {
 
 void ColorButtonTest::stateChangeRepaints() {
   QFETCH(QString, change);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   if (change == "enable") w->button->setEnabled(false);
-  Settle();
+  settle();
   const EventCounter paints(w->button, QEvent::Paint);
   if (change == "disable") w->button->setEnabled(false);
   if (change == "enable") w->button->setEnabled(true);
@@ -150,8 +150,8 @@ void ColorButtonTest::stateChangeRepaints() {
     font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() + 3 : 20);
     w->button->setFont(font);
   }
-  Settle();
-  QVERIFY(paints.Count() > 0);
+  settle();
+  QVERIFY(paints.count() > 0);
 }
 
 // A script of steps: enter and leave move the pointer in the window; leave-only sends a leave that
@@ -184,43 +184,43 @@ void ColorButtonTest::hover_data() {
 
 void ColorButtonTest::hover() {
   QFETCH(QStringList, steps);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
-  const QPoint inside = w->InWindow(Inside);
+  const QPoint inside = w->inWindow(Inside);
   const QPoint plain = w->plain->geometry().center();
   QPoint at = ButtonWindow::Empty;
   for (const QString& step : steps) {
     const QString arg = step.section(u'=', 1);
     if (step == "enter" || step == "drag-in") {
-      w->MoveTo(at = inside);
+      w->moveTo(at = inside);
     } else if (step == "leave" || step == "drag-out") {
-      w->MoveTo(at = ButtonWindow::Empty);
+      w->moveTo(at = ButtonWindow::Empty);
     } else if (step == "leave-only") {
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(w->button, &leave);
     } else if (step == "press") {
-      w->Press(Qt::LeftButton, at = inside);
+      w->press(Qt::LeftButton, at = inside);
     } else if (step == "press-plain") {
-      w->MoveTo(at = plain);
-      w->Press(Qt::LeftButton, at);
+      w->moveTo(at = plain);
+      w->press(Qt::LeftButton, at);
     } else if (step == "release") {
-      w->Release(Qt::LeftButton, at);
+      w->release(Qt::LeftButton, at);
     } else if (step == "disable") {
       w->button->setEnabled(false);
     } else if (step.startsWith("back=")) {
-      w->button->SetBackColor(ColorNamed(arg).color);
+      w->button->SetBackColor(colorNamed(arg).color);
     } else if (step.startsWith("hover=")) {
-      w->button->SetHoverColor(ColorNamed(arg).color);
+      w->button->SetHoverColor(colorNamed(arg).color);
     } else if (step.startsWith("expect=")) {
-      const NamedColor& want = ColorNamed(arg);
+      const NamedColor& want = colorNamed(arg);
       QVERIFY2(w->button->BackColor() == want.color,
                qPrintable(QStringLiteral("BackColor at %1").arg(step)));
-      QVERIFY2(PixelAt(Render(w->button), FacePoint) == want.rgb,
+      QVERIFY2(pixelAt(render(w->button), FacePoint) == want.rgb,
                qPrintable(QStringLiteral("face at %1").arg(step)));
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
-    Settle();
+    settle();
   }
 }
 
@@ -246,7 +246,7 @@ void ColorButtonTest::activeLookFollowsFocus() {
   QFETCH(bool, otherDefault);
   QFETCH(bool, buttonActive);
   QFETCH(bool, otherActive);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   w->button->setDefault(buttonDefault);
   w->other->setDefault(otherDefault);
@@ -259,19 +259,19 @@ void ColorButtonTest::activeLookFollowsFocus() {
                                        : w->edit;
   const EventCounter paints(w->button, QEvent::Paint);
   target->setFocus();
-  Settle();
+  settle();
   QVERIFY(target->hasFocus());
   QCOMPARE(w->button->ActiveLook(), buttonActive);
   QCOMPARE(w->other->ActiveLook(), otherActive);
-  QVERIFY(paints.Count() > 0);
+  QVERIFY(paints.count() > 0);
 }
 
 // The look belongs to the button's own window: focus moving in another window leaves it.
 void ColorButtonTest::activeLookIgnoresOtherWindows() {
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   w->button->setFocus();
-  Settle();
+  settle();
   QVERIFY(w->button->ActiveLook());
   QWidget second;
   auto* edit = new QLineEdit(&second);
@@ -281,7 +281,7 @@ void ColorButtonTest::activeLookIgnoresOtherWindows() {
   second.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&second));
   edit->setFocus();
-  Settle();
+  settle();
   QVERIFY(edit->hasFocus());
   QVERIFY(w->button->ActiveLook());
 }
@@ -335,11 +335,11 @@ void ColorButtonTest::clicks() {
   QFETCH(QStringList, steps);
   QFETCH(int, buttonClicks);
   QFETCH(int, otherClicks);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   QSignalSpy buttonSpy(w->button, &QPushButton::clicked);
   QSignalSpy otherSpy(w->other, &QPushButton::clicked);
-  const QPoint inside = w->InWindow(Inside);
+  const QPoint inside = w->inWindow(Inside);
   const auto named = [&](const QString& name) -> QWidget* {
     if (name == "button") return w->button;
     if (name == "other") return w->other;
@@ -361,15 +361,15 @@ void ColorButtonTest::clicks() {
     } else if (step == "hide") {
       w->button->hide();
     } else if (step == "click") {
-      QTest::mouseClick(w->Handle(), Qt::LeftButton, {}, inside);
+      QTest::mouseClick(w->handle(), Qt::LeftButton, {}, inside);
     } else if (step == "click-out") {
-      w->Press(Qt::LeftButton, inside);
-      w->MoveTo(ButtonWindow::Empty);
-      w->Release(Qt::LeftButton, ButtonWindow::Empty);
+      w->press(Qt::LeftButton, inside);
+      w->moveTo(ButtonWindow::Empty);
+      w->release(Qt::LeftButton, ButtonWindow::Empty);
     } else if (step == "dclick") {
-      QTest::mouseDClick(w->Handle(), Qt::LeftButton, {}, inside);
+      QTest::mouseDClick(w->handle(), Qt::LeftButton, {}, inside);
     } else if (step == "right" || step == "middle") {
-      QTest::mouseClick(w->Handle(), step == "right" ? Qt::RightButton : Qt::MiddleButton, {},
+      QTest::mouseClick(w->handle(), step == "right" ? Qt::RightButton : Qt::MiddleButton, {},
                         inside);
     } else if (step.startsWith("key:")) {
       const QKeySequence keys = QKeySequence::fromString(arg);
@@ -383,7 +383,7 @@ void ColorButtonTest::clicks() {
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
-    Settle();
+    settle();
   }
   // Long enough for an accelerator's animated click to have come.
   QTest::qWait(250);
@@ -409,16 +409,16 @@ void ColorButtonTest::mouseDownAndUp() {
   QFETCH(Qt::MouseButton, mouseButton);
   QFETCH(Qt::KeyboardModifiers, modifiers);
   QFETCH(bool, pressesAndClicks);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   w->edit->setFocus();
   QSignalSpy downs(w->button, &TColorButton::MouseDown);
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
   QSignalSpy clicks(w->button, &QPushButton::clicked);
-  const QPoint inside = w->InWindow(Inside);
+  const QPoint inside = w->inWindow(Inside);
   const EventCounter windowPresses(&w->window, QEvent::MouseButtonPress);
 
-  w->Press(mouseButton, inside, modifiers);
+  w->press(mouseButton, inside, modifiers);
   QCOMPARE(downs.count(), 1);
   QCOMPARE(downs[0][0].value<Qt::MouseButton>(), mouseButton);
   QCOMPARE(downs[0][1].value<Qt::KeyboardModifiers>(), modifiers);
@@ -427,9 +427,9 @@ void ColorButtonTest::mouseDownAndUp() {
   QCOMPARE(w->button->isDown(), pressesAndClicks);
   QCOMPARE(w->button->hasFocus(), pressesAndClicks);
   QCOMPARE(w->edit->hasFocus(), !pressesAndClicks);
-  QCOMPARE(windowPresses.Count(), 0);
+  QCOMPARE(windowPresses.count(), 0);
 
-  w->Release(mouseButton, inside, modifiers);
+  w->release(mouseButton, inside, modifiers);
   QCOMPARE(ups.count(), 1);
   QCOMPARE(ups[0][0].value<Qt::MouseButton>(), mouseButton);
   QCOMPARE(ups[0][1].value<Qt::KeyboardModifiers>(), modifiers);
@@ -440,12 +440,12 @@ void ColorButtonTest::mouseDownAndUp() {
 }
 
 void ColorButtonTest::doubleClickGivesOneClick() {
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   QSignalSpy downs(w->button, &TColorButton::MouseDown);
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
   QSignalSpy clicks(w->button, &QPushButton::clicked);
-  QTest::mouseDClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(Inside));
+  QTest::mouseDClick(w->handle(), Qt::LeftButton, {}, w->inWindow(Inside));
   QCOMPARE(downs.count(), 2);
   QCOMPARE(ups.count(), 2);
   QCOMPARE(clicks.count(), 1);
@@ -455,15 +455,15 @@ void ColorButtonTest::doubleClickGivesOneClick() {
 // The mouse grab brings the release of a press that began on the button back to it, wherever the
 // pointer is; released there, it is no click.
 void ColorButtonTest::releaseOutsideComesBackWithoutClick() {
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   QSignalSpy ups(w->button, &TColorButton::MouseUp);
   QSignalSpy clicks(w->button, &QPushButton::clicked);
   for (const Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton}) {
-    w->Press(mouseButton, w->InWindow(Inside));
-    w->MoveTo(ButtonWindow::Empty);
+    w->press(mouseButton, w->inWindow(Inside));
+    w->moveTo(ButtonWindow::Empty);
     QCOMPARE(w->button->isDown(), false);
-    w->Release(mouseButton, ButtonWindow::Empty);
+    w->release(mouseButton, ButtonWindow::Empty);
   }
   QCOMPARE(ups.count(), 2);
   QCOMPARE(ups[0][2].toPoint(), w->button->mapFrom(&w->window, ButtonWindow::Empty));
@@ -471,44 +471,44 @@ void ColorButtonTest::releaseOutsideComesBackWithoutClick() {
 }
 
 void ColorButtonTest::clickHandlerMayDeleteTheButton() {
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   const QPointer<TColorButton> button(w->button);
   connect(button, &QPushButton::clicked, button, [&] { delete button.data(); });
-  QTest::mouseClick(w->Handle(), Qt::LeftButton, {}, w->InWindow(Inside));
+  QTest::mouseClick(w->handle(), Qt::LeftButton, {}, w->inWindow(Inside));
   QVERIFY(button.isNull());
 }
 
 // What the press and click handlers send must not wait for the button to paint its pressed or
 // released look; that paint follows from the event loop, and the handlers may paint meanwhile.
 void ColorButtonTest::handlersComeBeforeThePaint() {
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
-  Settle();
+  settle();
   EventCounter paints(w->button, QEvent::Paint);
   int paintsAtDown = -1;
   int paintsAtClick = -1;
   bool paintingAtClick = false;
-  connect(w->button, &TColorButton::MouseDown, this, [&] { paintsAtDown = paints.Count(); });
+  connect(w->button, &TColorButton::MouseDown, this, [&] { paintsAtDown = paints.count(); });
   connect(w->button, &QPushButton::clicked, this, [&] {
-    paintsAtClick = paints.Count();
+    paintsAtClick = paints.count();
     paintingAtClick = w->button->updatesEnabled();
   });
 
-  const int before = paints.Count();
-  w->Press(Qt::LeftButton, w->InWindow(Inside));
+  const int before = paints.count();
+  w->press(Qt::LeftButton, w->inWindow(Inside));
   QCOMPARE(paintsAtDown, before);
   QVERIFY(w->button->updatesEnabled());
-  Settle();
-  QVERIFY(paints.Count() > before);
+  settle();
+  QVERIFY(paints.count() > before);
   QVERIFY(w->button->isDown());
 
-  const int pressed = paints.Count();
-  w->Release(Qt::LeftButton, w->InWindow(Inside));
+  const int pressed = paints.count();
+  w->release(Qt::LeftButton, w->inWindow(Inside));
   QCOMPARE(paintsAtClick, pressed);
   QVERIFY(paintingAtClick);
-  Settle();
-  QVERIFY(paints.Count() > pressed);
+  settle();
+  QVERIFY(paints.count() > pressed);
   QVERIFY(!w->button->isDown());
 }
 

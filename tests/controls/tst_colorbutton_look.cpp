@@ -25,15 +25,15 @@ enum class State {
 enum class Frame { Raised, Inactive, Sunken };
 
 // A rectangle given as the window system gives it: right column and bottom row excluded.
-QRect Ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
-int Right(QRect r) { return r.left() + r.width(); }
-int Bottom(QRect r) { return r.top() + r.height(); }
+QRect ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+int right(QRect r) { return r.left() + r.width(); }
+int bottom(QRect r) { return r.top() + r.height(); }
 
 // A literal face colour with three different bytes, so that a swapped byte order shows.
 constexpr TColor Face = 0x204060;
 const QColor FaceRgb(0x60, 0x40, 0x20);
 
-void Establish(ButtonWindow& w, State state) {
+void establish(ButtonWindow& w, State state) {
   switch (state) {
     case State::Plain: w.plain->setFocus(); break;
     case State::Focused: w.button->setFocus(); break;
@@ -61,7 +61,7 @@ void Establish(ButtonWindow& w, State state) {
       w.edit->setFocus();
       break;
   }
-  Settle();
+  settle();
 }
 
 struct Probe {
@@ -71,8 +71,8 @@ struct Probe {
 };
 
 // Named points of the frame over r.
-QList<Probe> FrameProbes(QRect r, Frame frame) {
-  const int l = r.left(), t = r.top(), rr = Right(r) - 1, bb = Bottom(r) - 1;
+QList<Probe> frameProbes(QRect r, Frame frame) {
+  const int l = r.left(), t = r.top(), rr = right(r) - 1, bb = bottom(r) - 1;
   const int mx = l + r.width() / 2, my = t + r.height() / 2;
   if (frame == Frame::Sunken) {
     return {{"shadow left", {l, my}, Dark},
@@ -103,10 +103,10 @@ QList<Probe> FrameProbes(QRect r, Frame frame) {
           {"inner bottom-left belongs to the shadow", {l + 1, bb - 1}, shadow}};
 }
 
-QString Mismatches(const QImage& image, const QList<Probe>& probes) {
+QString mismatches(const QImage& image, const QList<Probe>& probes) {
   QStringList wrong;
   for (const Probe& probe : probes) {
-    const QColor got = PixelAt(image, probe.at);
+    const QColor got = pixelAt(image, probe.at);
     if (got != probe.color) {
       wrong << QStringLiteral("%1 (%2,%3): %4, want %5")
                    .arg(probe.name)
@@ -118,31 +118,31 @@ QString Mismatches(const QImage& image, const QList<Probe>& probes) {
   return wrong.join(QStringLiteral("; "));
 }
 
-bool OnEdge(QRect r, QPoint p) {
+bool onEdge(QRect r, QPoint p) {
   return r.contains(p) &&
-         (p.x() == r.left() || p.x() == Right(r) - 1 || p.y() == r.top() || p.y() == Bottom(r) - 1);
+         (p.x() == r.left() || p.x() == right(r) - 1 || p.y() == r.top() || p.y() == bottom(r) - 1);
 }
 
 // Pixels of the area with a colour other than the one given, as their bounding box.
-QRect OtherThan(const QImage& image, QRect area, const QColor& color) {
+QRect otherThan(const QImage& image, QRect area, const QColor& color) {
   QRect box;
-  for (int y = area.top(); y < Bottom(area); ++y) {
-    for (int x = area.left(); x < Right(area); ++x) {
-      if (PixelAt(image, {x, y}) != color) box |= QRect(x, y, 1, 1);
+  for (int y = area.top(); y < bottom(area); ++y) {
+    for (int x = area.left(); x < right(area); ++x) {
+      if (pixelAt(image, {x, y}) != color) box |= QRect(x, y, 1, 1);
     }
   }
   return box;
 }
 
-int CountOf(const QImage& image, QRect area, const QColor& color) {
+int countOf(const QImage& image, QRect area, const QColor& color) {
   int count = 0;
-  for (int y = area.top(); y < Bottom(area); ++y) {
-    for (int x = area.left(); x < Right(area); ++x) count += PixelAt(image, {x, y}) == color;
+  for (int y = area.top(); y < bottom(area); ++y) {
+    for (int x = area.left(); x < right(area); ++x) count += pixelAt(image, {x, y}) == color;
   }
   return count;
 }
 
-QFont CaptionFont() {
+QFont captionFont() {
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(16);
   font.setBold(true);
@@ -157,7 +157,7 @@ class ColorButtonLookTest : public QObject {
 private slots:
   void initTestCase() {
     QApplication::setPalette(testPalette());
-    QCOMPARE(QFontInfo(CaptionFont()).family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(QFontInfo(captionFont()).family(), QStringLiteral("Liberation Sans"));
   }
 
   void look_data();
@@ -190,21 +190,21 @@ void ColorButtonLookTest::look_data() {
       return &(QTest::addRow("%s %dx%d", name, w, h) << size);
     };
     *row("not active, not focused, not pressed")
-        << State::Plain << false << Frame::Raised << Ltrb(0, 0, w, h) << Ltrb(2, 2, w - 2, h - 2)
+        << State::Plain << false << Frame::Raised << ltrb(0, 0, w, h) << ltrb(2, 2, w - 2, h - 2)
         << false;
-    *row("focused") << State::Focused << true << Frame::Raised << Ltrb(1, 1, w - 1, h - 1)
-                    << Ltrb(3, 3, w - 3, h - 3) << true;
+    *row("focused") << State::Focused << true << Frame::Raised << ltrb(1, 1, w - 1, h - 1)
+                    << ltrb(3, 3, w - 3, h - 3) << true;
     *row("pressed, face reaching the outline right and below")
-        << State::Pressed << true << Frame::Sunken << Ltrb(1, 1, w - 1, h - 1)
-        << Ltrb(3, 3, w - 1, h - 1) << true;
+        << State::Pressed << true << Frame::Sunken << ltrb(1, 1, w - 1, h - 1)
+        << ltrb(3, 3, w - 1, h - 1) << true;
     *row("pressed with neither focus nor active look")
-        << State::PressedUnfocused << false << Frame::Sunken << Ltrb(0, 0, w, h) << Ltrb(2, 2, w, h)
+        << State::PressedUnfocused << false << Frame::Sunken << ltrb(0, 0, w, h) << ltrb(2, 2, w, h)
         << false;
     *row("disabled, inactive frame") << State::Disabled << false << Frame::Inactive
-                                     << Ltrb(0, 0, w, h) << Ltrb(2, 2, w - 2, h - 2) << false;
+                                     << ltrb(0, 0, w, h) << ltrb(2, 2, w - 2, h - 2) << false;
     *row("Default while an edit field has the focus: outline, no focus rectangle")
-        << State::DefaultEditFocused << true << Frame::Raised << Ltrb(1, 1, w - 1, h - 1)
-        << Ltrb(3, 3, w - 3, h - 3) << false;
+        << State::DefaultEditFocused << true << Frame::Raised << ltrb(1, 1, w - 1, h - 1)
+        << ltrb(3, 3, w - 3, h - 3) << false;
   }
 }
 
@@ -217,44 +217,44 @@ void ColorButtonLookTest::look() {
   QFETCH(QRect, face);
   QFETCH(bool, focusRect);
 
-  const auto w = MakeShownWindow(size);
+  const auto w = makeShownWindow(size);
   QVERIFY(w);
   w->button->SetBackColor(Face);
-  Establish(*w, state);
-  const QImage image = Render(w->button);
+  establish(*w, state);
+  const QImage image = render(w->button);
   QCOMPARE(image.size(), size);
 
   const QRect item(QPoint(0, 0), size);
   if (outline) {
     for (int y = 0; y < size.height(); ++y) {
       for (int x = 0; x < size.width(); ++x) {
-        if (OnEdge(item, {x, y}))
-          QVERIFY2(PixelAt(image, {x, y}) == WindowText,
+        if (onEdge(item, {x, y}))
+          QVERIFY2(pixelAt(image, {x, y}) == WindowText,
                    qPrintable(QStringLiteral("outline at %1,%2").arg(x).arg(y)));
       }
     }
   }
 
-  const QString frameWrong = Mismatches(image, FrameProbes(frameRect, frame));
+  const QString frameWrong = mismatches(image, frameProbes(frameRect, frame));
   QVERIFY2(frameWrong.isEmpty(), qPrintable(frameWrong));
 
   // The whole face in BackColor; where the focus rectangle runs, every other pixel inverted.
   const QRect ring = item.adjusted(4, 4, -4, -4);
-  for (int y = face.top(); y < Bottom(face); ++y) {
-    for (int x = face.left(); x < Right(face); ++x) {
+  for (int y = face.top(); y < bottom(face); ++y) {
+    for (int x = face.left(); x < right(face); ++x) {
       const bool dot =
-          focusRect && OnEdge(ring, {x, y}) && (x - ring.left() + y - ring.top()) % 2 == 0;
-      const QColor want = dot ? Inverted(FaceRgb) : FaceRgb;
-      QVERIFY2(PixelAt(image, {x, y}) == want,
+          focusRect && onEdge(ring, {x, y}) && (x - ring.left() + y - ring.top()) % 2 == 0;
+      const QColor want = dot ? inverted(FaceRgb) : FaceRgb;
+      QVERIFY2(pixelAt(image, {x, y}) == want,
                qPrintable(QStringLiteral("face at %1,%2: %3, want %4")
                               .arg(x)
                               .arg(y)
-                              .arg(PixelAt(image, {x, y}).name(), want.name())));
+                              .arg(pixelAt(image, {x, y}).name(), want.name())));
     }
   }
   // Nothing of the face outside its rectangle, on the left and top.
-  QVERIFY(PixelAt(image, {face.left() - 1, face.top() + face.height() / 2}) != FaceRgb);
-  QVERIFY(PixelAt(image, {face.left() + face.width() / 2, face.top() - 1}) != FaceRgb);
+  QVERIFY(pixelAt(image, {face.left() - 1, face.top() + face.height() / 2}) != FaceRgb);
+  QVERIFY(pixelAt(image, {face.left() + face.width() / 2, face.top() - 1}) != FaceRgb);
 }
 
 void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder_data() {
@@ -268,53 +268,53 @@ void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder_data() {
 void ColorButtonLookTest::focusRectangleInvertsWhatLiesUnder() {
   QFETCH(TColor, back);
   QFETCH(QColor, backRgb);
-  const auto w = MakeShownWindow();
+  const auto w = makeShownWindow();
   QVERIFY(w);
   w->button->SetBackColor(back);
   w->button->setFocus();
-  Settle();
+  settle();
   QVERIFY(w->button->ActiveLook());
-  const QImage image = Render(w->button);
+  const QImage image = render(w->button);
   const QRect ring = w->button->rect().adjusted(4, 4, -4, -4);
-  for (int x = ring.left(); x < Right(ring); ++x) {
-    const QColor want = (x - ring.left()) % 2 == 0 ? Inverted(backRgb) : backRgb;
-    QCOMPARE(PixelAt(image, {x, ring.top()}), want);
+  for (int x = ring.left(); x < right(ring); ++x) {
+    const QColor want = (x - ring.left()) % 2 == 0 ? inverted(backRgb) : backRgb;
+    QCOMPARE(pixelAt(image, {x, ring.top()}), want);
   }
-  for (int y = ring.top(); y < Bottom(ring); ++y) {
-    const QColor want = (y - ring.top()) % 2 == 0 ? Inverted(backRgb) : backRgb;
-    QCOMPARE(PixelAt(image, {ring.left(), y}), want);
+  for (int y = ring.top(); y < bottom(ring); ++y) {
+    const QColor want = (y - ring.top()) % 2 == 0 ? inverted(backRgb) : backRgb;
+    QCOMPARE(pixelAt(image, {ring.left(), y}), want);
   }
   // Just inside and outside the dotted line the face is untouched.
-  QCOMPARE(PixelAt(image, ring.topLeft() + QPoint(1, 1)), backRgb);
-  QCOMPARE(PixelAt(image, ring.topLeft() - QPoint(1, 1)), backRgb);
+  QCOMPARE(pixelAt(image, ring.topLeft() + QPoint(1, 1)), backRgb);
+  QCOMPARE(pixelAt(image, ring.topLeft() - QPoint(1, 1)), backRgb);
 }
 
 void ColorButtonLookTest::pressedMovesCaptionButNotFocusRectangle() {
-  const auto w = MakeShownWindow({120, 40});
+  const auto w = makeShownWindow({120, 40});
   QVERIFY(w);
-  w->button->setFont(CaptionFont());
+  w->button->setFont(captionFont());
   w->button->setText(QStringLiteral("Oświetlenie"));
   w->button->SetBackColor(Face);
   w->button->SetForeColor(clYellow);
   w->button->setFocus();
-  Settle();
-  const QImage up = Render(w->button);
+  settle();
+  const QImage up = render(w->button);
   QTest::keyPress(w->button, Qt::Key_Space);
   QVERIFY(w->button->isDown());
-  const QImage down = Render(w->button);
+  const QImage down = render(w->button);
   QTest::keyRelease(w->button, Qt::Key_Space);
 
-  QVERIFY(CountOf(up, Ltrb(5, 5, 115, 35), QColor(255, 255, 0)) > 0);
+  QVERIFY(countOf(up, ltrb(5, 5, 115, 35), QColor(255, 255, 0)) > 0);
   // Inside the focus rectangle the pressed image is the released one moved by one pixel.
   for (int y = 5; y < 40 - 6; ++y) {
     for (int x = 5; x < 120 - 6; ++x) {
-      QVERIFY2(PixelAt(down, {x + 1, y + 1}) == PixelAt(up, {x, y}),
+      QVERIFY2(pixelAt(down, {x + 1, y + 1}) == pixelAt(up, {x, y}),
                qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
     }
   }
-  const QRect ring = Ltrb(4, 4, 116, 36);
-  for (int x = ring.left(); x < Right(ring); ++x) {
-    QCOMPARE(PixelAt(down, {x, ring.top()}), PixelAt(up, {x, ring.top()}));
+  const QRect ring = ltrb(4, 4, 116, 36);
+  for (int x = ring.left(); x < right(ring); ++x) {
+    QCOMPARE(pixelAt(down, {x, ring.top()}), pixelAt(up, {x, ring.top()}));
   }
 }
 
@@ -329,44 +329,44 @@ void ColorButtonLookTest::captionInForeColor_data() {
 void ColorButtonLookTest::captionInForeColor() {
   QFETCH(TColor, fore);
   QFETCH(QColor, foreRgb);
-  const auto w = MakeShownWindow({120, 30});
+  const auto w = makeShownWindow({120, 30});
   QVERIFY(w);
-  w->button->setFont(CaptionFont());
+  w->button->setFont(captionFont());
   w->button->setText(QStringLiteral("Góra"));
   w->button->SetBackColor(clYellow);
   w->button->SetForeColor(fore);
-  Settle();
-  const QRect face = Ltrb(2, 2, 118, 28);
-  QVERIFY(CountOf(Render(w->button), face, foreRgb) > 0);
+  settle();
+  const QRect face = ltrb(2, 2, 118, 28);
+  QVERIFY(countOf(render(w->button), face, foreRgb) > 0);
 
   // A new caption colour replaces the old one; the font's own colour plays no part.
   QPalette palette = w->button->palette();
   palette.setColor(QPalette::ButtonText, QColor(0, 0, 255));
   w->button->setPalette(palette);
   w->button->SetForeColor(clGreen);
-  const QImage green = Render(w->button);
-  QVERIFY(CountOf(green, face, QColor(0, 128, 0)) > 0);
-  QCOMPARE(CountOf(green, face, foreRgb), 0);
-  QCOMPARE(CountOf(green, face, QColor(0, 0, 255)), 0);
+  const QImage green = render(w->button);
+  QVERIFY(countOf(green, face, QColor(0, 128, 0)) > 0);
+  QCOMPARE(countOf(green, face, foreRgb), 0);
+  QCOMPARE(countOf(green, face, QColor(0, 0, 255)), 0);
 }
 
 void ColorButtonLookTest::disabledCaptionIsEmbossed() {
-  const auto w = MakeShownWindow({120, 30});
+  const auto w = makeShownWindow({120, 30});
   QVERIFY(w);
-  w->button->setFont(CaptionFont());
+  w->button->setFont(captionFont());
   w->button->setText(QStringLiteral("Dół"));
   w->button->SetBackColor(clYellow);
   w->button->SetForeColor(clMaroon);
   w->button->setEnabled(false);
-  Settle();
-  const QRect face = Ltrb(2, 2, 118, 28);
-  const QImage image = Render(w->button);
-  QCOMPARE(CountOf(image, face, QColor(128, 0, 0)), 0);
-  QVERIFY(CountOf(image, face, Light) > 0);
-  QVERIFY(CountOf(image, face, Dark) > 0);
+  settle();
+  const QRect face = ltrb(2, 2, 118, 28);
+  const QImage image = render(w->button);
+  QCOMPARE(countOf(image, face, QColor(128, 0, 0)), 0);
+  QVERIFY(countOf(image, face, Light) > 0);
+  QVERIFY(countOf(image, face, Dark) > 0);
   // Its colour changes nothing visible.
   w->button->SetForeColor(clNavy);
-  QCOMPARE(Render(w->button), image);
+  QCOMPARE(render(w->button), image);
 }
 
 void ColorButtonLookTest::disabledCaptionPlace_data() {
@@ -386,20 +386,20 @@ void ColorButtonLookTest::disabledCaptionPlace() {
   QFETCH(State, disabledState);
   QFETCH(int, shift);
   const QString caption = QStringLiteral("Prawo");
-  const QFontMetrics metrics(CaptionFont());
+  const QFontMetrics metrics(captionFont());
   // Even margins, so that centring lands on whole pixels.
   const QSize size(metrics.horizontalAdvance(caption) + 4 + 30, metrics.height() + 4 + 10);
-  const QRect face = Ltrb(3, 3, size.width() - 3, size.height() - 3);
+  const QRect face = ltrb(3, 3, size.width() - 3, size.height() - 3);
 
   QRect boxes[2];
   for (const bool disabled : {false, true}) {
-    const auto w = MakeShownWindow(size);
+    const auto w = makeShownWindow(size);
     QVERIFY(w);
-    w->button->setFont(CaptionFont());
+    w->button->setFont(captionFont());
     w->button->setText(caption);
     w->button->SetBackColor(Face);
-    Establish(*w, disabled ? disabledState : enabledState);
-    boxes[disabled] = OtherThan(Render(w->button), face, FaceRgb);
+    establish(*w, disabled ? disabledState : enabledState);
+    boxes[disabled] = otherThan(render(w->button), face, FaceRgb);
   }
   QVERIFY(!boxes[0].isEmpty());
   QCOMPARE(boxes[1].topLeft(), boxes[0].topLeft() - QPoint(shift, shift));
@@ -414,85 +414,87 @@ void ColorButtonLookTest::wideCaption_data() {
 void ColorButtonLookTest::wideCaption() {
   QFETCH(bool, enabled);
   const QSize size(97, 25);
-  const auto w = MakeShownWindow(size);
+  const auto w = makeShownWindow(size);
   QVERIFY(w);
-  w->button->setFont(CaptionFont());
+  w->button->setFont(captionFont());
   w->button->SetBackColor(clYellow);
   w->button->SetForeColor(clNavy);
   w->button->setEnabled(enabled);
-  Settle();
-  const QImage empty = Render(w->button);
+  settle();
+  const QImage empty = render(w->button);
   w->button->setText(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
-  const QImage wide = Render(w->button);
-  const QRect face = Ltrb(2, 2, 95, 23);
+  const QImage wide = render(w->button);
+  const QRect face = ltrb(2, 2, 95, 23);
 
   int changedOutsideFace = 0;
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
       if (!face.contains(x, y))
-        changedOutsideFace += PixelAt(wide, {x, y}) != PixelAt(empty, {x, y});
+        changedOutsideFace += pixelAt(wide, {x, y}) != pixelAt(empty, {x, y});
     }
   }
   if (enabled) {
     QCOMPARE(changedOutsideFace, 0);
-    QVERIFY(CountOf(wide, Ltrb(2, 2, 4, 23), QColor(255, 255, 0)) < 2 * 21);
-    QVERIFY(CountOf(wide, Ltrb(93, 2, 95, 23), QColor(255, 255, 0)) < 2 * 21);
+    QVERIFY(countOf(wide, ltrb(2, 2, 4, 23), QColor(255, 255, 0)) < 2 * 21);
+    QVERIFY(countOf(wide, ltrb(93, 2, 95, 23), QColor(255, 255, 0)) < 2 * 21);
   } else {
     QVERIFY(changedOutsideFace > 0);
     int changedLeftOfFace = 0;
     for (int y = 0; y < size.height(); ++y) {
       for (int x = 0; x < 2; ++x)
-        changedLeftOfFace += PixelAt(wide, {x, y}) != PixelAt(empty, {x, y});
+        changedLeftOfFace += pixelAt(wide, {x, y}) != pixelAt(empty, {x, y});
     }
     QVERIFY(changedLeftOfFace > 0);
   }
 }
 
 void ColorButtonLookTest::lineBreakKeepsOneLine() {
-  const auto w = MakeShownWindow({160, 60});
+  const auto w = makeShownWindow({160, 60});
   QVERIFY(w);
-  w->button->setFont(CaptionFont());
+  w->button->setFont(captionFont());
   w->button->setText(QStringLiteral("Jeden\nDwa"));
   w->button->SetBackColor(clYellow);
-  Settle();
-  const QRect box = OtherThan(Render(w->button), Ltrb(2, 2, 158, 58), QColor(255, 255, 0));
+  settle();
+  const QRect box = otherThan(render(w->button), ltrb(2, 2, 158, 58), QColor(255, 255, 0));
   QVERIFY(!box.isEmpty());
-  QVERIFY2(box.height() <= QFontMetrics(CaptionFont()).height(),
+  QVERIFY2(box.height() <= QFontMetrics(captionFont()).height(),
            qPrintable(QString::number(box.height())));
-  QVERIFY(box.width() > QFontMetrics(CaptionFont()).horizontalAdvance(QStringLiteral("Jeden")));
+  QVERIFY(box.width() > QFontMetrics(captionFont()).horizontalAdvance(QStringLiteral("Jeden")));
 }
 
 // "&" underlines the next character in an enabled caption; a disabled caption shows it as it is.
 void ColorButtonLookTest::accelerator() {
-  const auto w = MakeShownWindow({120, 30});
+  const auto w = makeShownWindow({120, 30});
   QVERIFY(w);
-  w->button->setFont(CaptionFont());
+  w->button->setFont(captionFont());
   w->button->SetBackColor(clYellow);
-  const QRect face = Ltrb(2, 2, 118, 28);
-  const auto render = [&](const QString& text) {
+  const QRect face = ltrb(2, 2, 118, 28);
+  const auto renderText = [&](const QString& text) {
     w->button->setText(text);
-    return Render(w->button);
+    return render(w->button);
   };
-  const QImage plain = render(QStringLiteral("Go"));
-  const QImage marked = render(QStringLiteral("&Go"));
+  const QImage plain = renderText(QStringLiteral("Go"));
+  const QImage marked = renderText(QStringLiteral("&Go"));
   QRect underline;
-  for (int y = face.top(); y < Bottom(face); ++y) {
-    for (int x = face.left(); x < Right(face); ++x) {
-      if (PixelAt(plain, {x, y}) != PixelAt(marked, {x, y})) underline |= QRect(x, y, 1, 1);
+  for (int y = face.top(); y < bottom(face); ++y) {
+    for (int x = face.left(); x < right(face); ++x) {
+      if (pixelAt(plain, {x, y}) != pixelAt(marked, {x, y})) underline |= QRect(x, y, 1, 1);
     }
   }
   QVERIFY2(!underline.isEmpty() && underline.height() <= 2,
            qPrintable(QStringLiteral("%1 rows").arg(underline.height())));
   QVERIFY(underline.top() > face.center().y());
   // "&&" shows one "&" and marks nothing.
-  const QRect goBox = OtherThan(plain, face, QColor(255, 255, 0));
-  const QRect ampersandBox = OtherThan(render(QStringLiteral("&&Go")), face, QColor(255, 255, 0));
+  const QRect goBox = otherThan(plain, face, QColor(255, 255, 0));
+  const QRect ampersandBox =
+      otherThan(renderText(QStringLiteral("&&Go")), face, QColor(255, 255, 0));
   QVERIFY(ampersandBox.width() > goBox.width());
 
   w->button->setEnabled(false);
-  const int plainWidth = OtherThan(render(QStringLiteral("Go")), face, QColor(255, 255, 0)).width();
+  const int plainWidth =
+      otherThan(renderText(QStringLiteral("Go")), face, QColor(255, 255, 0)).width();
   const int markedWidth =
-      OtherThan(render(QStringLiteral("&Go")), face, QColor(255, 255, 0)).width();
+      otherThan(renderText(QStringLiteral("&Go")), face, QColor(255, 255, 0)).width();
   QVERIFY(markedWidth > plainWidth);
 }
 
