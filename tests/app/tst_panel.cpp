@@ -34,22 +34,22 @@ namespace {
 constexpr int Right = 0, Left = 2, Down = 4, Up = 5, Light2 = 6, Light1 = 7;
 
 // A frame with the given slots on and every other off.
-QByteArray Frame(std::initializer_list<int> on = {}) {
+QByteArray frameOf(std::initializer_list<int> on = {}) {
   QByteArray frame(8, '\0');
   for (const int slot : on) frame[slot] = char(0xFF);
   return frame;
 }
 
-QByteArray Slots() {
+QByteArray outputSlots() {
   return QByteArray(reinterpret_cast<const char*>(OutputSlots.data()), OutputSlots.size());
 }
 
 // The colour of the design's pixel, whatever the screen's scaling.
-QColor PixelAt(QWidget* widget, QPoint pos) {
+QColor pixelAt(QWidget* widget, QPoint pos) {
   return widget->grab().toImage().scaled(widget->size()).pixelColor(pos);
 }
 
-int PixelsOf(QWidget* widget, const QColor& colour) {
+int pixelsOf(QWidget* widget, const QColor& colour) {
   const QImage image = widget->grab().toImage().scaled(widget->size());
   int count = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -57,7 +57,7 @@ int PixelsOf(QWidget* widget, const QColor& colour) {
   return count;
 }
 
-double Milliseconds(Clock::duration d) {
+double milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
@@ -74,22 +74,22 @@ private:
   std::unique_ptr<TForm1> m_form;
   std::unique_ptr<TInfo> m_info;
 
-  QWidget* Control(const QString& name) const {
+  QWidget* controlNamed(const QString& name) const {
     auto* widget = m_form->findChild<QWidget*>(name);
     Q_ASSERT(widget);
     return widget;
   }
-  TColorButton* Button(const QString& name) const {
-    return qobject_cast<TColorButton*>(Control(name));
+  TColorButton* buttonNamed(const QString& name) const {
+    return qobject_cast<TColorButton*>(controlNamed(name));
   }
-  QScrollArea* Scroller() const { return m_form->findChild<QScrollArea*>(); }
+  QScrollArea* scrollArea() const { return m_form->findChild<QScrollArea*>(); }
   // The scrolled area that holds the controls.
-  QWidget* ClientArea() const { return Control(QStringLiteral("KKl1"))->parentWidget(); }
+  QWidget* clientArea() const { return controlNamed(QStringLiteral("KKl1"))->parentWidget(); }
   // What arrived at the adapter's end since the last look.
-  QByteArray Sent() { return m_pty->readAll(60ms); }
-  QPoint InForm(QWidget* widget) const { return widget->mapTo(m_form.get(), QPoint(0, 0)); }
+  QByteArray sentBytes() { return m_pty->readAll(60ms); }
+  QPoint inForm(QWidget* widget) const { return widget->mapTo(m_form.get(), QPoint(0, 0)); }
 
-  void Act(Action action, QWidget* widget) {
+  void act(Action action, QWidget* widget) {
     switch (action) {
       case Action::Mouse: QTest::mouseClick(widget, Qt::LeftButton); break;
       case Action::Space: QTest::keyClick(widget, Qt::Key_Space); break;
@@ -98,7 +98,7 @@ private:
   }
 
   // A fresh far end, mapped to COM1, and the port reopened on it.
-  void ReconnectPort() {
+  void reconnectPort() {
     m_pty = std::make_unique<PtyPair>();
     mapPort(QStringLiteral("COM1"), m_pty->devicePath());
     try {
@@ -125,11 +125,11 @@ private slots:
     mapPort(QStringLiteral("COM1"), m_pty->devicePath());
     OutputSlots.fill(255);  // start-up must clear whatever was there
     m_form = std::make_unique<TForm1>();
-    QCOMPARE(m_pty->read(8), Frame());
+    QCOMPARE(m_pty->read(8), frameOf());
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    QCOMPARE(Sent(), QByteArray());
+    QCOMPARE(sentBytes(), QByteArray());
   }
 
   void cleanup() {
@@ -152,7 +152,7 @@ private slots:
     QVERIFY(!m_form->font().bold());
     const QColor teal(0, 128, 128);
     for (const QPoint free : {QPoint(2, 2), QPoint(214, 40), QPoint(30, 120), QPoint(190, 250)})
-      QCOMPARE(PixelAt(m_form.get(), free), teal);
+      QCOMPARE(pixelAt(m_form.get(), free), teal);
   }
 
   void controls_data() {
@@ -205,9 +205,9 @@ private slots:
     QFETCH(QString, hint);
     QFETCH(bool, hand);
 
-    QWidget* control = Control(name);
+    QWidget* control = controlNamed(name);
     QCOMPARE(control->metaObject()->className(), kind);
-    QCOMPARE(QRect(InForm(control), control->size()), geometry);
+    QCOMPARE(QRect(inForm(control), control->size()), geometry);
     QVERIFY(control->isVisible());
     QCOMPARE(control->toolTip(), hint);
     QCOMPARE(control->cursor().shape(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -239,25 +239,25 @@ private slots:
     QFETCH(TColor, face);
     QFETCH(TColor, caption);
 
-    QWidget* control = Control(name);
+    QWidget* control = controlNamed(name);
     if (auto* button = qobject_cast<TColorButton*>(control)) {
       QCOMPARE(button->BackColor(), face);
       QCOMPARE(button->ForeColor(), caption);
       QCOMPARE(button->HoverColor(), clBtnFace);
       // Clear of the outline, the frame and the focus rectangle, left of the caption.
-      QCOMPARE(PixelAt(button, QPoint(6, button->height() / 2)), ColorToRGB(face));
+      QCOMPARE(pixelAt(button, QPoint(6, button->height() / 2)), ColorToRGB(face));
     } else {
       QCOMPARE(qobject_cast<TSpeedButton*>(control)->FontColor(), caption);
     }
-    QVERIFY2(PixelsOf(control, ColorToRGB(caption)) > 0, "the caption shows in its colour");
+    QVERIFY2(pixelsOf(control, ColorToRGB(caption)) > 0, "the caption shows in its colour");
   }
 
   void header() {
-    auto* header = qobject_cast<TStaticText*>(Control(QStringLiteral("Naglowek")));
+    auto* header = qobject_cast<TStaticText*>(controlNamed(QStringLiteral("Naglowek")));
     QVERIFY(header);
     QCOMPARE(header->text(), QStringLiteral(" Sterowanie kamerą"));
     QVERIFY(header->AutoSize());
-    QCOMPARE(InForm(header), QPoint(24, 8));
+    QCOMPARE(inForm(header), QPoint(24, 8));
     QCOMPARE(header->size(), header->sizeHint());  // sized to its text
     QVERIFY(header->font().bold());
     // Its text in the largest font that fits the designed 169 by 24: within the box (give or
@@ -272,20 +272,20 @@ private slots:
     QCOMPARE(header->focusPolicy(), Qt::NoFocus);
     QVERIFY(header->toolTip().isEmpty());
     const QColor navy(0, 0, 128), skyBlue(166, 202, 240);
-    QCOMPARE(PixelAt(header, QPoint(1, 1)), skyBlue);
-    QVERIFY2(PixelsOf(header, navy) > 0, "the text is navy");
+    QCOMPARE(pixelAt(header, QPoint(1, 1)), skyBlue);
+    QVERIFY2(pixelsOf(header, navy) > 0, "the text is navy");
   }
 
   void pictureAndLamps() {
-    auto* picture = qobject_cast<TImage*>(Control(QStringLiteral("Image1")));
+    auto* picture = qobject_cast<TImage*>(controlNamed(QStringLiteral("Image1")));
     QCOMPARE(picture->Image().size(), QSize(200, 175));
     QVERIFY(picture->Proportional());
     const QColor teal(0, 128, 128);
     // The picture fills its area: nothing of the background shows at its far corner.
-    QVERIFY(PixelAt(picture, QPoint(56, 48)) != teal);
-    QVERIFY(PixelAt(picture, QPoint(1, 1)) != teal);
+    QVERIFY(pixelAt(picture, QPoint(56, 48)) != teal);
+    QVERIFY(pixelAt(picture, QPoint(1, 1)) != teal);
     for (const char* name : {"ComLed1", "ComLed2"}) {
-      auto* lamp = qobject_cast<TComLed*>(Control(name));
+      auto* lamp = qobject_cast<TComLed*>(controlNamed(name));
       QCOMPARE(lamp->State(), TComLed::lsOff);
       QCOMPARE(lamp->Kind(), TComLed::lkBulb);
     }
@@ -324,8 +324,8 @@ private slots:
     QFETCH(QPoint, point);
     QFETCH(QString, onTop);
     m_form->resize(size);
-    QTRY_COMPARE(Scroller()->viewport()->size(), size);
-    QWidget* client = ClientArea();
+    QTRY_COMPARE(scrollArea()->viewport()->size(), size);
+    QWidget* client = clientArea();
     QWidget* found = client->childAt(client->mapFrom(m_form.get(), point));
     QVERIFY(found);
     QCOMPARE(found->objectName(), onTop);
@@ -335,18 +335,18 @@ private slots:
   // still moves the camera.
   void tallWindowPrawoStillMoves() {
     m_form->resize(300, 470);
-    QTRY_COMPARE(Scroller()->viewport()->size(), QSize(300, 470));
+    QTRY_COMPARE(scrollArea()->viewport()->size(), QSize(300, 470));
     QTest::mousePress(m_form.get(), Qt::LeftButton, {}, QPoint(160, 224));
-    QCOMPARE(Sent(), Frame({Right}));
+    QCOMPARE(sentBytes(), frameOf({Right}));
     QTest::mouseRelease(m_form.get(), Qt::LeftButton, {}, QPoint(160, 224));
-    QCOMPARE(Sent(), Frame());
+    QCOMPARE(sentBytes(), frameOf());
   }
 
   void startLook() {
-    QCOMPARE(QApplication::focusWidget(), Control(QStringLiteral("KKl1")));
+    QCOMPARE(QApplication::focusWidget(), controlNamed(QStringLiteral("KKl1")));
     for (const char* name : {"KKl1", "KKl2", "KKl3", "KKl4", "KKl6", "KKl8"})
-      QCOMPARE(Button(name)->ForeColor(), clWindowText);
-    QCOMPARE(Slots(), Frame());
+      QCOMPARE(buttonNamed(name)->ForeColor(), clWindowText);
+    QCOMPARE(outputSlots(), frameOf());
   }
 
   void tabOrder() {
@@ -362,11 +362,11 @@ private slots:
     }
     // Speed buttons are clicked without taking the focus.
     for (const char* name : {"KlWyl", "Ustawienia", "Informacja", "Koniec"})
-      QCOMPARE(Control(name)->focusPolicy(), Qt::NoFocus);
-    QTest::mouseClick(Control(QStringLiteral("KlWyl")), Qt::LeftButton);
+      QCOMPARE(controlNamed(name)->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(controlNamed(QStringLiteral("KlWyl")), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("KKl1"));
-    QCOMPARE(Sent(), Frame());
-    QTest::mouseClick(Control(QStringLiteral("KKl3")), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf());
+    QTest::mouseClick(controlNamed(QStringLiteral("KKl3")), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("KKl3"));
   }
 
@@ -392,15 +392,15 @@ private slots:
     QFETCH(int, slot);
     QFETCH(Action, action);
 
-    TColorButton* button = Button(name);
-    auto* led = qobject_cast<TComLed*>(Control(lamp));
+    TColorButton* button = buttonNamed(name);
+    auto* led = qobject_cast<TComLed*>(controlNamed(lamp));
     button->setFocus();
-    Act(action, button);
-    QCOMPARE(Sent(), Frame({slot}));
+    act(action, button);
+    QCOMPARE(sentBytes(), frameOf({slot}));
     QCOMPARE(button->ForeColor(), clGreen);
     QCOMPARE(led->State(), TComLed::lsOn);
-    Act(action, button);
-    QCOMPARE(Sent(), Frame());
+    act(action, button);
+    QCOMPARE(sentBytes(), frameOf());
     QCOMPARE(button->ForeColor(), clWindowText);
     QCOMPARE(led->State(), TComLed::lsOff);
   }
@@ -417,20 +417,20 @@ private slots:
   void lightingIgnoresOtherMouseButtons() {
     QFETCH(QString, name);
     QFETCH(Qt::MouseButton, mouseButton);
-    QTest::mouseClick(Button(name), mouseButton);
-    QTest::mouseDClick(Button(name), mouseButton);
-    QCOMPARE(Sent(), QByteArray());
-    QCOMPARE(Slots(), Frame());
+    QTest::mouseClick(buttonNamed(name), mouseButton);
+    QTest::mouseDClick(buttonNamed(name), mouseButton);
+    QCOMPARE(sentBytes(), QByteArray());
+    QCOMPARE(outputSlots(), frameOf());
   }
 
   void bothLightsAndUp() {
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}) + Frame({Light1, Light2}));
-    QTest::mousePress(Button("KKl3"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Up, Light2, Light1}));
-    QTest::mouseRelease(Button("KKl3"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light2, Light1}));
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QTest::mouseClick(buttonNamed("KKl2"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1}) + frameOf({Light1, Light2}));
+    QTest::mousePress(buttonNamed("KKl3"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Up, Light2, Light1}));
+    QTest::mouseRelease(buttonNamed("KKl3"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light2, Light1}));
   }
 
   void direction_data() {
@@ -454,12 +454,12 @@ private slots:
     QFETCH(int, slot);
     QFETCH(Qt::MouseButton, mouseButton);
 
-    TColorButton* button = Button(name);
+    TColorButton* button = buttonNamed(name);
     QTest::mousePress(button, mouseButton);
-    QCOMPARE(Sent(), Frame({slot}));
+    QCOMPARE(sentBytes(), frameOf({slot}));
     QCOMPARE(button->ForeColor(), clGreen);
     QTest::mouseRelease(button, mouseButton);
-    QCOMPARE(Sent(), Frame());
+    QCOMPARE(sentBytes(), frameOf());
     QCOMPARE(button->ForeColor(), clWindowText);
   }
 
@@ -470,13 +470,13 @@ private slots:
     QFETCH(int, slot);
     QFETCH(Qt::MouseButton, mouseButton);
 
-    TColorButton* button = Button(name);
+    TColorButton* button = buttonNamed(name);
     QTest::mousePress(button, mouseButton);
-    QCOMPARE(Sent(), Frame({slot}));
+    QCOMPARE(sentBytes(), frameOf({slot}));
     const QPoint away = button->mapFrom(m_form.get(), QPoint(200, 20));
     QTest::mouseMove(button, away);
     QTest::mouseRelease(button, mouseButton, {}, away);
-    QCOMPARE(Sent(), Frame());
+    QCOMPARE(sentBytes(), frameOf());
     QCOMPARE(button->ForeColor(), clWindowText);
   }
 
@@ -495,7 +495,7 @@ private slots:
     QFETCH(QString, name);
     QFETCH(bool, pauses);
 
-    TColorButton* button = Button(name);
+    TColorButton* button = buttonNamed(name);
     double quickestPress = 1e9, quickestRelease = 1e9;
     for (int attempt = 0; attempt < 5; ++attempt) {
       Clock::time_point arrived{};
@@ -509,14 +509,14 @@ private slots:
       const Clock::duration pressTook = Clock::now() - pressed;
       adapter.join();
       QCOMPARE(frame.size(), 8);
-      const double waited = Milliseconds(arrived - pressed);
+      const double waited = milliseconds(arrived - pressed);
       if (pauses) QVERIFY2(waited >= 30, qPrintable(QString::number(waited)));
-      quickestPress = std::min(quickestPress, Milliseconds(pressTook));
+      quickestPress = std::min(quickestPress, milliseconds(pressTook));
 
       const Clock::time_point released = Clock::now();
       QTest::mouseRelease(button, Qt::LeftButton);
-      quickestRelease = std::min(quickestRelease, Milliseconds(Clock::now() - released));
-      QCOMPARE(Sent(), Frame());
+      quickestRelease = std::min(quickestRelease, milliseconds(Clock::now() - released));
+      QCOMPARE(sentBytes(), frameOf());
     }
     if (!pauses) QVERIFY2(quickestPress < 30, qPrintable(QString::number(quickestPress)));
     QVERIFY2(quickestRelease < 30, qPrintable(QString::number(quickestRelease)));
@@ -528,14 +528,14 @@ private slots:
     QTest::addColumn<QByteArray>("frames");
     QTest::addColumn<bool>("endsOn");
 
-    QTest::newRow("Oświetlenie 1: one toggle") << "KKl1" << Light1 << Frame({Light1}) << true;
-    QTest::newRow("Oświetlenie 2: one toggle") << "KKl2" << Light2 << Frame({Light2}) << true;
+    QTest::newRow("Oświetlenie 1: one toggle") << "KKl1" << Light1 << frameOf({Light1}) << true;
+    QTest::newRow("Oświetlenie 2: one toggle") << "KKl2" << Light2 << frameOf({Light2}) << true;
     for (const auto& [row, name, slot] : {std::tuple{"Góra: four toggles", "KKl3", Up},
                                           std::tuple{"Dół: four toggles", "KKl4", Down},
                                           std::tuple{"Lewo: four toggles", "KKl6", Left},
                                           std::tuple{"Prawo: four toggles", "KKl8", Right}})
-      QTest::newRow(row) << name << slot << Frame({slot}) + Frame() + Frame({slot}) + Frame()
-                         << false;
+      QTest::newRow(row) << name << slot
+                         << frameOf({slot}) + frameOf() + frameOf({slot}) + frameOf() << false;
   }
 
   void doubleClick() {
@@ -544,10 +544,10 @@ private slots:
     QFETCH(QByteArray, frames);
     QFETCH(bool, endsOn);
 
-    QTest::mouseDClick(Button(name), Qt::LeftButton);
-    QCOMPARE(Sent(), frames);
+    QTest::mouseDClick(buttonNamed(name), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frames);
     QCOMPARE(OutputSlots[slot] != 0, endsOn);
-    QCOMPARE(Button(name)->ForeColor(), endsOn ? clGreen : clWindowText);
+    QCOMPARE(buttonNamed(name)->ForeColor(), endsOn ? clGreen : clWindowText);
   }
 
   void keysDoNotMoveTheCamera_data() {
@@ -562,27 +562,27 @@ private slots:
   void keysDoNotMoveTheCamera() {
     QFETCH(QString, name);
     QFETCH(Qt::Key, key);
-    TColorButton* button = Button(name);
+    TColorButton* button = buttonNamed(name);
     button->setFocus();
     QCOMPARE(QApplication::focusWidget(), button);
     QTest::keyClick(button, key);
-    QCOMPARE(Sent(), QByteArray());
-    QCOMPARE(Slots(), Frame());
+    QCOMPARE(sentBytes(), QByteArray());
+    QCOMPARE(outputSlots(), frameOf());
   }
 
   // The pointer over a lit button shows the hover face; the caption stays green.
   void hoverOnLitButton() {
-    TColorButton* button = Button("KKl1");
+    TColorButton* button = buttonNamed("KKl1");
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}));
+    QCOMPARE(sentBytes(), frameOf({Light1}));
     const QPoint face(6, button->height() / 2);
     QTest::mouseMove(m_form.get(), QPoint(190, 250));
     QTest::mouseMove(button);
-    QTRY_COMPARE(PixelAt(button, face), ColorToRGB(clBtnFace));
-    QVERIFY(PixelsOf(button, ColorToRGB(clGreen)) > 0);
+    QTRY_COMPARE(pixelAt(button, face), ColorToRGB(clBtnFace));
+    QVERIFY(pixelsOf(button, ColorToRGB(clGreen)) > 0);
     QTest::mouseMove(m_form.get(), QPoint(190, 250));
-    QTRY_COMPARE(PixelAt(button, face), ColorToRGB(clYellow));
-    QVERIFY(PixelsOf(button, ColorToRGB(clGreen)) > 0);
+    QTRY_COMPARE(pixelAt(button, face), ColorToRGB(clYellow));
+    QVERIFY(pixelsOf(button, ColorToRGB(clGreen)) > 0);
     QCOMPARE(button->ForeColor(), clGreen);
   }
 
@@ -595,15 +595,15 @@ private slots:
 
   void allOff() {
     QFETCH(QStringList, switchedOn);
-    for (const QString& name : switchedOn) QTest::mouseClick(Button(name), Qt::LeftButton);
-    Sent();
-    QTest::mouseClick(Control(QStringLiteral("KlWyl")), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame());
-    QCOMPARE(Slots(), Frame());
+    for (const QString& name : switchedOn) QTest::mouseClick(buttonNamed(name), Qt::LeftButton);
+    sentBytes();
+    QTest::mouseClick(controlNamed(QStringLiteral("KlWyl")), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf());
+    QCOMPARE(outputSlots(), frameOf());
     for (const char* name : {"KKl1", "KKl2", "KKl3", "KKl4", "KKl6", "KKl8"})
-      QCOMPARE(Button(name)->ForeColor(), clWindowText);
+      QCOMPARE(buttonNamed(name)->ForeColor(), clWindowText);
     for (const char* name : {"ComLed1", "ComLed2"})
-      QCOMPARE(qobject_cast<TComLed*>(Control(name))->State(), TComLed::lsOff);
+      QCOMPARE(qobject_cast<TComLed*>(controlNamed(name))->State(), TComLed::lsOff);
   }
 
   // While the information window or the settings dialog is open, the panel takes nothing.
@@ -624,34 +624,35 @@ private slots:
     QByteArray sentMeanwhile;
     ModalCatcher catcher([&](QWidget* modal) {
       seen = QString::fromLatin1(modal->metaObject()->className());
-      QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-      QTest::mousePress(Button("KKl3"), Qt::LeftButton);
-      QTest::mouseRelease(Button("KKl3"), Qt::LeftButton);
-      QTest::mouseClick(Control(QStringLiteral("KlWyl")), Qt::LeftButton);
+      QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+      QTest::mousePress(buttonNamed("KKl3"), Qt::LeftButton);
+      QTest::mouseRelease(buttonNamed("KKl3"), Qt::LeftButton);
+      QTest::mouseClick(controlNamed(QStringLiteral("KlWyl")), Qt::LeftButton);
       QTest::keyClick(m_form->windowHandle(), Qt::Key_Space);
-      sentMeanwhile = Sent();
+      sentMeanwhile = sentBytes();
     });
-    QTest::mouseClick(Control(opener), Qt::LeftButton);
+    QTest::mouseClick(controlNamed(opener), Qt::LeftButton);
     QCOMPARE(catcher.caught(), 1);
     QCOMPARE(seen, modalKind);
     QCOMPARE(sentMeanwhile, QByteArray());
-    QCOMPARE(Sent(), QByteArray());
-    QCOMPARE(Slots(), Frame());
-    QCOMPARE(Button("KKl1")->ForeColor(), clWindowText);
+    QCOMPARE(sentBytes(), QByteArray());
+    QCOMPARE(outputSlots(), frameOf());
+    QCOMPARE(buttonNamed("KKl1")->ForeColor(), clWindowText);
     QVERIFY(m_form->ComPort->Connected());
   }
 
   // "Koniec" ends the event loop and sends nothing: what is on stays on.
   void koniecTerminates() {
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}));
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1}));
     QTimer stuck;
     connect(&stuck, &QTimer::timeout, [] { QApplication::exit(1); });
     stuck.start(5000);
-    QTimer::singleShot(
-        0, this, [this] { QTest::mouseClick(Control(QStringLiteral("Koniec")), Qt::LeftButton); });
+    QTimer::singleShot(0, this, [this] {
+      QTest::mouseClick(controlNamed(QStringLiteral("Koniec")), Qt::LeftButton);
+    });
     QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(Sent(), QByteArray());
+    QCOMPARE(sentBytes(), QByteArray());
   }
 
   // "Wyłącz" stretches with the window; scroll bars come below a client area of 209 by 297, the
@@ -673,13 +674,13 @@ private slots:
 
   void scrollExtentIsTheFixedControlsEdges() {
     QRect edges;
-    for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* control : clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (control->objectName() != u"KlWyl") edges |= control->geometry();
     QCOMPARE(edges.topLeft(), QPoint(8, 8));
-    QCOMPARE(ClientArea()->minimumSize(),
+    QCOMPARE(clientArea()->minimumSize(),
              QSize(edges.x() + edges.width(), edges.y() + edges.height()));
     // The designed 209 by 297: the fonts fitted to their boxes keep the header inside.
-    QCOMPARE(ClientArea()->minimumSize(), QSize(209, 297));
+    QCOMPARE(clientArea()->minimumSize(), QSize(209, 297));
   }
 
   void resizing() {
@@ -688,7 +689,7 @@ private slots:
     QFETCH(bool, vertical);
 
     QList<QPair<QWidget*, QRect>> kept;
-    for (QWidget* control : ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* control : clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       if (control->objectName() != u"KlWyl") kept.append({control, control->geometry()});
 
     m_form->resize(client);
@@ -697,7 +698,7 @@ private slots:
     // that a bar that should stay hidden is not merely not there yet.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QScrollArea* scroller = Scroller();
+    QScrollArea* scroller = scrollArea();
     QTRY_COMPARE(scroller->horizontalScrollBar()->isVisible(), horizontal);
     QTRY_COMPARE(scroller->verticalScrollBar()->isVisible(), vertical);
     QCOMPARE(scroller->horizontalScrollBar()->value(), 0);
@@ -708,75 +709,76 @@ private slots:
              client.width() - (vertical ? scroller->verticalScrollBar()->width() : 0));
     QCOMPARE(visible.height(),
              client.height() - (horizontal ? scroller->horizontalScrollBar()->height() : 0));
-    QWidget* allOff = Control(QStringLiteral("KlWyl"));
+    QWidget* allOff = controlNamed(QStringLiteral("KlWyl"));
     const QSize stretched(std::max(0, visible.width() - 146), std::max(0, visible.height() - 248));
-    QCOMPARE(QRect(InForm(allOff), allOff->size()), QRect(QPoint(136, 48), stretched));
+    QCOMPARE(QRect(inForm(allOff), allOff->size()), QRect(QPoint(136, 48), stretched));
     for (const auto& [control, geometry] : kept) {
       QCOMPARE(control->geometry(), geometry);
-      QCOMPARE(InForm(control), geometry.topLeft());  // not scrolled
+      QCOMPARE(inForm(control), geometry.topLeft());  // not scrolled
     }
   }
 
   // A failed all-off write still shows everything off, so a green button's next click is not
   // read backwards. The failure is reported as it is.
   void failedAllOffStillShowsOff() {
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}) + Frame({Light1, Light2}));
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QTest::mouseClick(buttonNamed("KKl2"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1}) + frameOf({Light1, Light2}));
     m_pty->hangUp();
 
     ModalCatcher catcher;
-    QTest::mouseClick(Control(QStringLiteral("KlWyl")), Qt::LeftButton);
+    QTest::mouseClick(controlNamed(QStringLiteral("KlWyl")), Qt::LeftButton);
     QCOMPARE(catcher.caught(), 1);
     QVERIFY2(catcher.lastText().startsWith(u"WriteFile function failed (win error code: "),
              qPrintable(catcher.lastText()));
     QVERIFY(catcher.lastText().endsWith(u')'));
-    QCOMPARE(Slots(), Frame());
+    QCOMPARE(outputSlots(), frameOf());
     for (const char* name : {"KKl1", "KKl2", "KKl3", "KKl4", "KKl6", "KKl8"})
-      QCOMPARE(Button(name)->ForeColor(), clWindowText);
+      QCOMPARE(buttonNamed(name)->ForeColor(), clWindowText);
     for (const char* name : {"ComLed1", "ComLed2"})
-      QCOMPARE(qobject_cast<TComLed*>(Control(name))->State(), TComLed::lsOff);
+      QCOMPARE(qobject_cast<TComLed*>(controlNamed(name))->State(), TComLed::lsOff);
 
-    ReconnectPort();
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}));
-    QCOMPARE(Button("KKl1")->ForeColor(), clGreen);
+    reconnectPort();
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1}));
+    QCOMPARE(buttonNamed("KKl1")->ForeColor(), clGreen);
   }
 
   // The adapter is pulled out while idle and plugged in again: the port lets it go without a box,
   // each change while it is away shows one box, and the first change after its return opens the
   // port again and sends the whole state, with no dialog in between.
   void lostPortComesBackAtNextChange() {
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}));
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1}));
     ModalCatcher catcher;
     m_pty->hangUp();
     QTRY_VERIFY(!m_form->ComPort->Connected());
     QCOMPARE(catcher.caught(), 0);
 
-    QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
+    QTest::mouseClick(buttonNamed("KKl2"), Qt::LeftButton);
     QCOMPARE(catcher.caught(), 1);
     QCOMPARE(catcher.lastText(), QStringLiteral("WriteFile function failed (win error code: 2)"));
 
     m_pty = std::make_unique<PtyPair>();
     mapPort(QStringLiteral("COM1"), m_pty->devicePath());
-    QTest::mouseClick(Button("KKl3"), Qt::LeftButton);
+    QTest::mouseClick(buttonNamed("KKl3"), Qt::LeftButton);
     QCOMPARE(catcher.caught(), 1);
     QVERIFY(m_form->ComPort->Connected());
-    QCOMPARE(Sent(), Frame({Up, Light2, Light1}) + Frame({Light2, Light1}));
+    QCOMPARE(sentBytes(), frameOf({Up, Light2, Light1}) + frameOf({Light2, Light1}));
   }
 
   void failedToggleKeepsNewLook() {
     m_pty->hangUp();
     ModalCatcher catcher;
-    QTest::mouseClick(Button("KKl2"), Qt::LeftButton);
+    QTest::mouseClick(buttonNamed("KKl2"), Qt::LeftButton);
     QCOMPARE(catcher.caught(), 1);
-    QCOMPARE(Slots(), Frame({Light2}));
-    QCOMPARE(Button("KKl2")->ForeColor(), clGreen);
-    QCOMPARE(qobject_cast<TComLed*>(Control(QStringLiteral("ComLed2")))->State(), TComLed::lsOn);
-    ReconnectPort();
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1, Light2}));  // the next frame carries the change
+    QCOMPARE(outputSlots(), frameOf({Light2}));
+    QCOMPARE(buttonNamed("KKl2")->ForeColor(), clGreen);
+    QCOMPARE(qobject_cast<TComLed*>(controlNamed(QStringLiteral("ComLed2")))->State(),
+             TComLed::lsOn);
+    reconnectPort();
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1, Light2}));  // the next frame carries the change
   }
 
   // The error box of a failed press takes the mouse, so the release never reaches the button.
@@ -789,7 +791,7 @@ private slots:
     QFETCH(Qt::MouseButton, mouseButton);
 
     m_pty->hangUp();
-    TColorButton* button = Button(name);
+    TColorButton* button = buttonNamed(name);
     ModalCatcher catcher;
     QTest::mousePress(button, mouseButton);
     QCOMPARE(catcher.caught(), 2);  // the press's frame, then the release's frame
@@ -800,9 +802,9 @@ private slots:
     QCOMPARE(catcher.caught(), 2);
     QCOMPARE(OutputSlots[slot], std::uint8_t(0));
 
-    ReconnectPort();
-    QTest::mouseClick(Button("KKl1"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Light1}));  // the camera does not move by itself
+    reconnectPort();
+    QTest::mouseClick(buttonNamed("KKl1"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Light1}));  // the camera does not move by itself
   }
 
   void holdEndsWithoutRelease_data() {
@@ -814,9 +816,9 @@ private slots:
 
   void holdEndsWithoutRelease() {
     QFETCH(QString, how);
-    TColorButton* button = Button("KKl3");
+    TColorButton* button = buttonNamed("KKl3");
     QTest::mousePress(button, Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Up}));
+    QCOMPARE(sentBytes(), frameOf({Up}));
 
     QWidget other;
     if (how == u"deactivate") {
@@ -828,7 +830,7 @@ private slots:
     } else {
       button->hide();
     }
-    QCOMPARE(Sent(), Frame());
+    QCOMPARE(sentBytes(), frameOf());
     QCOMPARE(button->ForeColor(), clWindowText);
 
     // Whatever of the release still arrives changes nothing.
@@ -837,7 +839,7 @@ private slots:
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QTest::mouseRelease(button, Qt::LeftButton);
-    QCOMPARE(Sent(), QByteArray());
+    QCOMPARE(sentBytes(), QByteArray());
     QCOMPARE(OutputSlots[Up], std::uint8_t(0));
   }
 
@@ -862,77 +864,77 @@ private slots:
     };
     row("middle outside, left click on Góra, middle up", {{"press middle outside", none},
                                                           {"move Góra", none},
-                                                          {"press left Góra", Frame({Up})},
-                                                          {"release left", Frame()},
+                                                          {"press left Góra", frameOf({Up})},
+                                                          {"release left", frameOf()},
                                                           {"release middle", none}});
     row("middle outside, left on Góra, middle up first", {{"press middle outside", none},
                                                           {"move Góra", none},
-                                                          {"press left Góra", Frame({Up})},
+                                                          {"press left Góra", frameOf({Up})},
                                                           {"release middle", none},
-                                                          {"release left", Frame()}});
+                                                          {"release left", frameOf()}});
     row("right outside, left click on Prawo, right up", {{"press right outside", none},
                                                          {"move Prawo", none},
-                                                         {"press left Prawo", Frame({Right})},
-                                                         {"release left", Frame()},
+                                                         {"press left Prawo", frameOf({Right})},
+                                                         {"release left", frameOf()},
                                                          {"release right", none}});
     row("right outside, left on Prawo, right up first", {{"press right outside", none},
                                                          {"move Prawo", none},
-                                                         {"press left Prawo", Frame({Right})},
+                                                         {"press left Prawo", frameOf({Right})},
                                                          {"release right", none},
-                                                         {"release left", Frame()}});
+                                                         {"release left", frameOf()}});
     row("middle outside, right and left on Góra", {{"press middle outside", none},
                                                    {"move Góra", none},
-                                                   {"press right Góra", Frame({Up})},
+                                                   {"press right Góra", frameOf({Up})},
                                                    {"press left Góra", none},
                                                    {"release right", none},
                                                    {"release middle", none},
-                                                   {"release left", Frame()}});
+                                                   {"release left", frameOf()}});
     row("middle outside, left on Góra, right on Dół", {{"press middle outside", none},
                                                        {"move Góra", none},
-                                                       {"press left Góra", Frame({Up})},
+                                                       {"press left Góra", frameOf({Up})},
                                                        {"move Dół", none},
-                                                       {"press right Dół", Frame({Up, Down})},
-                                                       {"release left", Frame({Down})},
-                                                       {"release right", Frame()},
+                                                       {"press right Dół", frameOf({Up, Down})},
+                                                       {"release left", frameOf({Down})},
+                                                       {"release right", frameOf()},
                                                        {"release middle", none}});
     row("left down outside, released over Góra",
         {{"press left outside", none}, {"move Góra", none}, {"release left", none}});
     row("right down outside, released over Dół",
         {{"press right outside", none}, {"move Dół", none}, {"release right", none}});
     row("left on Góra, released where the panel does not see it",
-        {{"press left Góra", Frame({Up})}, {"move outside", none}, {"release left", Frame()}});
-    row("left and right on Góra, right up first", {{"press left Góra", Frame({Up})},
+        {{"press left Góra", frameOf({Up})}, {"move outside", none}, {"release left", frameOf()}});
+    row("left and right on Góra, right up first", {{"press left Góra", frameOf({Up})},
                                                    {"press right Góra", none},
                                                    {"release right", none},
-                                                   {"release left", Frame()}});
-    row("left and right on Dół, left up first", {{"press left Dół", Frame({Down})},
+                                                   {"release left", frameOf()}});
+    row("left and right on Dół, left up first", {{"press left Dół", frameOf({Down})},
                                                  {"press right Dół", none},
                                                  {"release left", none},
-                                                 {"release right", Frame()}});
-    row("left on Góra, right pressed over Dół belongs to Góra", {{"press left Góra", Frame({Up})},
+                                                 {"release right", frameOf()}});
+    row("left on Góra, right pressed over Dół belongs to Góra", {{"press left Góra", frameOf({Up})},
                                                                  {"move Dół", none},
                                                                  {"press right Dół", none},
                                                                  {"release left", none},
-                                                                 {"release right", Frame()}});
+                                                                 {"release right", frameOf()}});
     row("left on Lewo, moved to Prawo, released there",
-        {{"press left Lewo", Frame({Left})}, {"move Prawo", none}, {"release left", Frame()}});
+        {{"press left Lewo", frameOf({Left})}, {"move Prawo", none}, {"release left", frameOf()}});
     row("Tab during a hold on Góra",
-        {{"press left Góra", Frame({Up})}, {"tab", none}, {"release left", Frame()}});
+        {{"press left Góra", frameOf({Up})}, {"tab", none}, {"release left", frameOf()}});
     row("Shift+Tab during a hold on Dół",
-        {{"press left Dół", Frame({Down})}, {"backtab", none}, {"release left", Frame()}});
-    row("Tab twice during a right-button hold on Lewo", {{"press right Lewo", Frame({Left})},
+        {{"press left Dół", frameOf({Down})}, {"backtab", none}, {"release left", frameOf()}});
+    row("Tab twice during a right-button hold on Lewo", {{"press right Lewo", frameOf({Left})},
                                                          {"tab", none},
                                                          {"tab", none},
-                                                         {"release right", Frame()}});
-    row("focus moved by the program during a hold on Góra", {{"press left Góra", Frame({Up})},
+                                                         {"release right", frameOf()}});
+    row("focus moved by the program during a hold on Góra", {{"press left Góra", frameOf({Up})},
                                                              {"focus Oświetlenie 1", none},
-                                                             {"release left", Frame()}});
+                                                             {"release left", frameOf()}});
     row("middle outside, Tab during the hold on Góra", {{"press middle outside", none},
                                                         {"move Góra", none},
-                                                        {"press left Góra", Frame({Up})},
+                                                        {"press left Góra", frameOf({Up})},
                                                         {"tab", none},
                                                         {"release middle", none},
-                                                        {"release left", Frame()}});
+                                                        {"release left", frameOf()}});
   }
 
   void mixedButtons() {
@@ -948,11 +950,12 @@ private slots:
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 
-    const std::map<QString, QWidget*> places{{QStringLiteral("Góra"), Button("KKl3")},
-                                             {QStringLiteral("Dół"), Button("KKl4")},
-                                             {QStringLiteral("Lewo"), Button("KKl6")},
-                                             {QStringLiteral("Prawo"), Button("KKl8")},
-                                             {QStringLiteral("Oświetlenie 1"), Button("KKl1")}};
+    const std::map<QString, QWidget*> places{
+        {QStringLiteral("Góra"), buttonNamed("KKl3")},
+        {QStringLiteral("Dół"), buttonNamed("KKl4")},
+        {QStringLiteral("Lewo"), buttonNamed("KKl6")},
+        {QStringLiteral("Prawo"), buttonNamed("KKl8")},
+        {QStringLiteral("Oświetlenie 1"), buttonNamed("KKl1")}};
     const std::map<QString, Qt::MouseButton> mouseButtons{
         {QStringLiteral("left"), Qt::LeftButton},
         {QStringLiteral("right"), Qt::RightButton},
@@ -990,7 +993,7 @@ private slots:
       } else {
         QFAIL(qPrintable(QStringLiteral("unknown step ") + steps[i]));
       }
-      const QByteArray sent = Sent();
+      const QByteArray sent = sentBytes();
       QVERIFY2(sent == frames[i],
                qPrintable(QStringLiteral("step %1 (%2): sent [%3], expected [%4]")
                               .arg(i)
@@ -999,19 +1002,19 @@ private slots:
     }
     QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
     for (const char* name : {"KKl3", "KKl4", "KKl6", "KKl8"}) {
-      QVERIFY(!m_form->IsHeld(Button(name)));
-      QCOMPARE(Button(name)->ForeColor(), clWindowText);
-      QTRY_VERIFY2(!Button(name)->isDown(), name);  // nor drawn pressed
+      QVERIFY(!m_form->IsHeld(buttonNamed(name)));
+      QCOMPARE(buttonNamed(name)->ForeColor(), clWindowText);
+      QTRY_VERIFY2(!buttonNamed(name)->isDown(), name);  // nor drawn pressed
     }
-    QCOMPARE(Slots(), Frame());
+    QCOMPARE(outputSlots(), frameOf());
 
     // What follows is an ordinary hold again: on at the press, off at the release.
-    QTest::mousePress(Button("KKl3"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame({Up}));
-    QVERIFY(m_form->IsHeld(Button("KKl3")));
-    QTest::mouseRelease(Button("KKl3"), Qt::LeftButton);
-    QCOMPARE(Sent(), Frame());
-    QVERIFY(!m_form->IsHeld(Button("KKl3")));
+    QTest::mousePress(buttonNamed("KKl3"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf({Up}));
+    QVERIFY(m_form->IsHeld(buttonNamed("KKl3")));
+    QTest::mouseRelease(buttonNamed("KKl3"), Qt::LeftButton);
+    QCOMPARE(sentBytes(), frameOf());
+    QVERIFY(!m_form->IsHeld(buttonNamed("KKl3")));
   }
 };
 
