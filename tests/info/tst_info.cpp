@@ -28,18 +28,18 @@ const QString Description = QStringLiteral(
 const QColor Face(230, 200, 120);
 const QColor Window(40, 160, 200);
 
-QWidget* Client(TInfo& info) { return info.findChild<QWidget*>(QStringLiteral("Client")); }
+QWidget* client(TInfo& info) { return info.findChild<QWidget*>(QStringLiteral("Client")); }
 
-QScrollArea* Scroller(TInfo& info) {
+QScrollArea* scroller(TInfo& info) {
   return info.findChild<QScrollArea*>(QStringLiteral("Scroller"));
 }
 
-bool Near(QColor a, QColor b, int tolerance = 6) {
+bool near(QColor a, QColor b, int tolerance = 6) {
   return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
          qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-bool Shows(const QImage& image, QColor colour) {
+bool shows(const QImage& image, QColor colour) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (image.pixelColor(x, y) == colour) return true;
@@ -48,7 +48,7 @@ bool Shows(const QImage& image, QColor colour) {
 
 // Shows the window modally, runs `act` once it is up, and gives back the modal result. Should
 // `act` leave the window open, it is ended with -1 so that the test cannot hang.
-int ExecWith(TInfo& info, const std::function<void()>& act) {
+int execWith(TInfo& info, const std::function<void()>& act) {
   QTimer::singleShot(0, &info, [&info, act] {
     if (!QTest::qWaitForWindowActive(&info)) qWarning("information window not active");
     act();
@@ -83,7 +83,7 @@ private slots:
     QCOMPARE(info.font().pixelSize(), 11);
     QVERIFY(!info.font().bold());
     QCOMPARE(QFontInfo(info.font()).family(), QString::fromLatin1(SubstituteFamily));
-    QCOMPARE(Client(info)->minimumSize(), QSize(353, 281));
+    QCOMPARE(client(info)->minimumSize(), QSize(353, 281));
     QVERIFY(!info.testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(info.Label1->objectName(), QStringLiteral("Label1"));
     QCOMPARE(info.BitBtn1->objectName(), QStringLiteral("BitBtn1"));
@@ -128,7 +128,7 @@ private slots:
     auto* widget = info.findChild<QWidget*>(name);
     QVERIFY(widget);
     QVERIFY(widget->inherits(kind.toLatin1()));
-    QCOMPARE(widget->parentWidget(), Client(info));
+    QCOMPARE(widget->parentWidget(), client(info));
     QCOMPARE(widget->pos(), geometry.topLeft());
     const QSize size = geometry.width() < 0 ? widget->sizeHint() : geometry.size();
     QCOMPARE(widget->size(), size);
@@ -141,10 +141,10 @@ private slots:
     if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), text);
     // Anchored to the top-left corner: nothing in the window's contents lays them out.
-    QVERIFY(!Client(info)->layout());
+    QVERIFY(!client(info)->layout());
     // Texts are drawn in their colour: the cores of the glyphs carry it exactly.
     if (!text.isEmpty() && qobject_cast<QLabel*>(widget))
-      QVERIFY(Shows(widget->grab().toImage(), expected));
+      QVERIFY(shows(widget->grab().toImage(), expected));
   }
 
   // The labels size themselves to their texts, in the largest font at which those texts fit the
@@ -175,7 +175,7 @@ private slots:
     for (QWidget* widget : m_info->findChildren<QWidget*>())
       QCOMPARE(bool(widget->focusPolicy() & Qt::TabFocus), widget == m_info->BitBtn1);
     QWidget* focused = nullptr;
-    ExecWith(*m_info, [&] { focused = QApplication::focusWidget(); });
+    execWith(*m_info, [&] { focused = QApplication::focusWidget(); });
     QCOMPARE(focused, m_info->BitBtn1);
   }
 
@@ -221,7 +221,7 @@ private slots:
     if (background)
       QCOMPARE(seen, Face);
     else
-      QVERIFY2(!Near(seen, Face, 20) && !Near(seen, Window, 20), qPrintable(seen.name()));
+      QVERIFY2(!near(seen, Face, 20) && !near(seen, Window, 20), qPrintable(seen.name()));
   }
 
   void picture() {
@@ -258,8 +258,8 @@ private slots:
     info.resize(client);
     QTRY_COMPARE(info.size(), client);
     QCoreApplication::processEvents();
-    QCOMPARE(Scroller(info)->horizontalScrollBar()->isVisible(), horizontal);
-    QCOMPARE(Scroller(info)->verticalScrollBar()->isVisible(), vertical);
+    QCOMPARE(scroller(info)->horizontalScrollBar()->isVisible(), horizontal);
+    QCOMPARE(scroller(info)->verticalScrollBar()->isVisible(), vertical);
     for (qsizetype i = 0; i < controls.size(); ++i)
       QCOMPARE(QRect(controls[i]->mapTo(&info, QPoint(0, 0)), controls[i]->size()), before[i]);
   }
@@ -283,7 +283,7 @@ private slots:
     TInfo& info = *m_info;
     QPointer<TInfo> alive(&info);
     QWidget* modal = nullptr;
-    const int got = ExecWith(info, [&] {
+    const int got = execWith(info, [&] {
       modal = QApplication::activeModalWidget();
       QWidget* focus = QApplication::focusWidget();
       if (action == "click")
@@ -293,7 +293,7 @@ private slots:
       else if (action == "enter")
         QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
       else if (action == "return elsewhere")
-        QTest::keyClick(Scroller(info), Qt::Key_Return);
+        QTest::keyClick(scroller(info), Qt::Key_Return);
       else if (action == "close")
         info.close();
       else if (action == "escape")
@@ -318,7 +318,7 @@ private slots:
     const auto clickMain = [&] {
       QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, QPoint(50, 25));
     };
-    ExecWith(*m_info, [&] {
+    execWith(*m_info, [&] {
       clickMain();
       QCoreApplication::processEvents();
       m_info->BitBtn1->click();
@@ -333,12 +333,12 @@ private slots:
     TInfo& info = *m_info;
     QImage first, second;
     const auto look = [&](QImage& into) {
-      into = Scroller(info)->widget()->grab().toImage();
+      into = scroller(info)->widget()->grab().toImage();
       info.BitBtn1->click();
     };
-    QCOMPARE(ExecWith(info, [&] { look(first); }), int(QDialog::Accepted));
+    QCOMPARE(execWith(info, [&] { look(first); }), int(QDialog::Accepted));
     QVERIFY(!info.isVisible());
-    QCOMPARE(ExecWith(info, [&] { look(second); }), int(QDialog::Accepted));
+    QCOMPARE(execWith(info, [&] { look(second); }), int(QDialog::Accepted));
     QCOMPARE(second, first);
     QCOMPARE(info.StaticText1->text(), Description);
     QCOMPARE(info.pos(), QPoint(192, 107));
