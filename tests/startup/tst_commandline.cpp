@@ -17,7 +17,7 @@ struct Outcome {
 
 // Runs the program with COM1 mapped to pty and with a platform that cannot start, so that a
 // window toolkit brought up by mistake ends the program abnormally.
-Outcome Run(const QStringList& arguments, const PtyPair& pty) {
+Outcome run(const QStringList& arguments, const PtyPair& pty) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
@@ -64,7 +64,7 @@ private slots:
     termios before{};
     QVERIFY(tcgetattr(pty.device(), &before) == 0);
 
-    const Outcome outcome = Run(arguments, pty);
+    const Outcome outcome = run(arguments, pty);
     QCOMPARE(outcome.status, status);
     if (status == 0) {
       QCOMPARE(QString::fromLocal8Bit(outcome.out).section(u'\n', 0, 0), out);
@@ -87,8 +87,8 @@ private slots:
   // The refusal names what was refused.
   void refusalNamesTheArgument() {
     PtyPair pty;
-    QVERIFY(Run({QStringLiteral("--port=/dev/ttyS0")}, pty).err.contains("'port'"));
-    QVERIFY(Run({QStringLiteral("COM2")}, pty).err.contains("'COM2'"));
+    QVERIFY(run({QStringLiteral("--port=/dev/ttyS0")}, pty).err.contains("'port'"));
+    QVERIFY(run({QStringLiteral("COM2")}, pty).err.contains("'COM2'"));
   }
 };
 

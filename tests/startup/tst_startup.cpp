@@ -26,12 +26,12 @@ namespace {
 const QByteArray AllOff(8, '\0');
 
 // Whether an image-format plugin (gif, ico, jpeg, ...) is loaded in this process.
-bool ImagePluginLoaded() {
+bool imagePluginLoaded() {
   QFile maps(QStringLiteral("/proc/self/maps"));
   return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
 }
 
-QByteArray Frame(std::initializer_list<int> slotsOn) {
+QByteArray frame(std::initializer_list<int> slotsOn) {
   QByteArray frame(8, '\0');
   for (const int slot : slotsOn) frame[slot] = char(0xFF);
   return frame;
@@ -67,7 +67,7 @@ void StartupTest::firstFrameNeedsNoImagePlugin() {
   mapPort("COM1", pty.devicePath());
   TForm1 form;
   QCOMPARE(pty.read(8), AllOff);
-  QVERIFY(!ImagePluginLoaded());
+  QVERIFY(!imagePluginLoaded());
 }
 
 void StartupTest::titleRule_data() {
@@ -160,14 +160,14 @@ void StartupTest::startUpFrameBeforeWindowShows() {
 void StartupTest::sendFrameSendsEveryState_data() {
   QTest::addColumn<QByteArray>("frame");
   QTest::newRow("all off") << AllOff;
-  QTest::newRow("lighting 1") << Frame({7});
-  QTest::newRow("lighting 2") << Frame({6});
-  QTest::newRow("right") << Frame({0});
-  QTest::newRow("left") << Frame({2});
-  QTest::newRow("down") << Frame({4});
-  QTest::newRow("up") << Frame({5});
-  QTest::newRow("both lights and up") << Frame({5, 6, 7});
-  QTest::newRow("every output") << Frame({0, 1, 2, 3, 4, 5, 6, 7});
+  QTest::newRow("lighting 1") << frame({7});
+  QTest::newRow("lighting 2") << frame({6});
+  QTest::newRow("right") << frame({0});
+  QTest::newRow("left") << frame({2});
+  QTest::newRow("down") << frame({4});
+  QTest::newRow("up") << frame({5});
+  QTest::newRow("both lights and up") << frame({5, 6, 7});
+  QTest::newRow("every output") << frame({0, 1, 2, 3, 4, 5, 6, 7});
 }
 
 void StartupTest::sendFrameSendsEveryState() {
@@ -237,7 +237,7 @@ void StartupTest::nothingSentAtExitAndPortFreeAtOnce() {
   QCOMPARE(pty.read(8), AllOff);
   OutputSlots[7] = OutputSlots[5] = 255;
   SendFrame();
-  QCOMPARE(pty.read(8), Frame({5, 7}));
+  QCOMPARE(pty.read(8), frame({5, 7}));
 
   form.reset();
   QCOMPARE(pty.readAll(std::chrono::milliseconds(200)), QByteArray());
@@ -285,7 +285,7 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds() {
 
   OutputSlots[6] = 255;
   SendFrame();
-  QCOMPARE(pty.read(8), Frame({6}));
+  QCOMPARE(pty.read(8), frame({6}));
   QTimer::singleShot(50, Form1, [byCloseBox] {
     QVERIFY(Form1->isVisible());
     QCOMPARE(Form1->windowIcon().actualSize(QSize(256, 256)), QSize(32, 32));
