@@ -35,35 +35,35 @@ namespace {
 
 using Slots = std::array<std::uint8_t, 8>;
 
-QByteArray FrameOf(const Slots& state) {
+QByteArray frameOf(const Slots& state) {
   return QByteArray(reinterpret_cast<const char*>(state.data()), state.size());
 }
 
-QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
 // What the handler rules make of the actions: the slots, and the frames (or, while the far end
 // is gone, the failure reports) that must follow.
 class Expectation {
 public:
-  const Slots& State() const { return m_slots; }
-  void Toggle(int slot) {
+  const Slots& state() const { return m_slots; }
+  void toggle(int slot) {
     m_slots[slot] = m_slots[slot] ? 0 : 255;
-    Send();
+    send();
   }
-  void AllOff() {
+  void allOff() {
     m_slots.fill(0);
-    Send();
+    send();
   }
-  void SetFailing(bool failing) { m_failing = failing; }
-  std::deque<QByteArray>& Frames() { return m_frames; }
-  int& Failures() { return m_failures; }
+  void setFailing(bool failing) { m_failing = failing; }
+  std::deque<QByteArray>& frames() { return m_frames; }
+  int& failures() { return m_failures; }
 
 private:
-  void Send() {
+  void send() {
     if (m_failing)
       ++m_failures;
     else
-      m_frames.push_back(FrameOf(m_slots));
+      m_frames.push_back(frameOf(m_slots));
   }
 
   Slots m_slots{};
@@ -77,16 +77,16 @@ private:
 class ModalAnswerer : public QObject {
 public:
   ModalAnswerer() {
-    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::Poll);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
     m_timer.start(1);
   }
 
-  void ChoosePort(const QString& name) { m_port = name; }
-  QStringList TakeBoxes() { return std::exchange(m_boxes, {}); }
-  int Dialogs() const { return m_dialogs; }
+  void choosePort(const QString& name) { m_port = name; }
+  QStringList takeBoxes() { return std::exchange(m_boxes, {}); }
+  int dialogs() const { return m_dialogs; }
 
 private:
-  void Poll() {
+  void poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == m_last) return;
     m_last = modal;
@@ -142,19 +142,19 @@ private:
     TComLed* lamp;
   };
 
-  Action PickAction();
-  const Output& PickDirection();
-  void Run(Action action);
-  void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
-  void ActivateWindow();
-  QPoint Centre(QWidget* widget) const;
-  void AfterEvent();
-  void AfterAction();
-  void CheckFrames();
-  void CheckLook();
-  QString Where() const;
-  void LoseFarEnd();
-  void BringNewFarEnd();
+  Action pickAction();
+  const Output& pickDirection();
+  void run(Action action);
+  void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+  void activateWindow();
+  QPoint centre(QWidget* widget) const;
+  void afterEvent();
+  void afterAction();
+  void checkFrames();
+  void checkLook();
+  QString where() const;
+  void loseFarEnd();
+  void bringNewFarEnd();
 
   std::unique_ptr<PtyPair> m_farEnd;
   QStringList m_portMap;
@@ -205,37 +205,37 @@ void StormTest::storm() {
   m_sideSleeps = 0;
   int outages = 0;
   // Start from a known state whatever the row before left.
-  if (m_failing) BringNewFarEnd();
-  Click(Form1->KlWyl);
-  m_answerer->TakeBoxes();
+  if (m_failing) bringNewFarEnd();
+  click(Form1->KlWyl);
+  m_answerer->takeBoxes();
   m_farEnd->readAll(std::chrono::milliseconds(20));
   m_expected = Expectation();
-  QCOMPARE(FrameOf(OutputSlots), FrameOf(m_expected.State()));
+  QCOMPARE(frameOf(OutputSlots), frameOf(m_expected.state()));
 
   int outageLeft = 0;
   constexpr int Actions = 10000;
   for (m_actions = 0; m_actions < Actions; ++m_actions) {
     if (farEndFails) {
       if (m_failing && --outageLeft == 0)
-        BringNewFarEnd();
+        bringNewFarEnd();
       else if (!m_failing && std::uniform_int_distribution(0, 99)(m_random) == 0) {
-        LoseFarEnd();
+        loseFarEnd();
         ++outages;
         outageLeft = std::uniform_int_distribution(1, 6)(m_random);
       }
       if (QTest::currentTestFailed()) return;
     }
-    Run(PickAction());
+    run(pickAction());
     if (QTest::currentTestFailed()) return;
   }
-  if (m_failing) BringNewFarEnd();
+  if (m_failing) bringNewFarEnd();
   // Whatever was held has been let go: no direction output stays on.
   for (const Output& d : m_directions) QCOMPARE(OutputSlots[d.slot], 0);
   qInfo("%d actions, %d presses waiting 30 ms on \"Lewo\" or \"Prawo\", %d far ends lost", Actions,
         m_sideSleeps, outages);
 }
 
-Action StormTest::PickAction() {
+Action StormTest::pickAction() {
   struct Weighted {
     Action action;
     double weight;
@@ -267,265 +267,265 @@ Action StormTest::PickAction() {
   return chosen.action;
 }
 
-const StormTest::Output& StormTest::PickDirection() {
+const StormTest::Output& StormTest::pickDirection() {
   // "Lewo" and "Prawo" wait 30 ms on every press; chosen seldom, they keep the run short.
   static std::discrete_distribution<int> pick({10, 10, 1, 1});
   return m_directions[pick(m_random)];
 }
 
-QPoint StormTest::Centre(QWidget* widget) const {
+QPoint StormTest::centre(QWidget* widget) const {
   return widget->mapTo(Form1, widget->rect().center());
 }
 
-void StormTest::Click(QWidget* widget, Qt::MouseButton button) {
-  QTest::mouseClick(Form1->windowHandle(), button, {}, Centre(widget));
+void StormTest::click(QWidget* widget, Qt::MouseButton button) {
+  QTest::mouseClick(Form1->windowHandle(), button, {}, centre(widget));
 }
 
 // Keys go to the active window. A window manager gives the activation back to the panel when an
 // error box closes; the offscreen platform does not, so the storm does it before every key.
-void StormTest::ActivateWindow() {
+void StormTest::activateWindow() {
   if (QApplication::activeWindow() == Form1) return;
   Form1->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(Form1));
 }
 
-void StormTest::Run(Action action) {
+void StormTest::run(Action action) {
   QWindow* window = Form1->windowHandle();
   const auto sideSleep = [this](const Output& d) { m_sideSleeps += d.slot == 0 || d.slot == 2; };
   switch (action) {
     case Action::LightClick: {
       const Output& light = m_lights[m_random() % 2];
-      QTest::mousePress(window, Qt::LeftButton, {}, Centre(light.button));
-      AfterEvent();  // a click sends at its release
-      QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(light.button));
-      m_expected.Toggle(light.slot);
+      QTest::mousePress(window, Qt::LeftButton, {}, centre(light.button));
+      afterEvent();  // a click sends at its release
+      QTest::mouseRelease(window, Qt::LeftButton, {}, centre(light.button));
+      m_expected.toggle(light.slot);
       break;
     }
     case Action::LightOtherButton:
-      Click(m_lights[m_random() % 2].button, m_random() % 2 ? Qt::RightButton : Qt::MiddleButton);
+      click(m_lights[m_random() % 2].button, m_random() % 2 ? Qt::RightButton : Qt::MiddleButton);
       break;
     case Action::LightDoubleClick: {
       const Output& light = m_lights[m_random() % 2];
-      QTest::mouseDClick(window, Qt::LeftButton, {}, Centre(light.button));
-      m_expected.Toggle(light.slot);
+      QTest::mouseDClick(window, Qt::LeftButton, {}, centre(light.button));
+      m_expected.toggle(light.slot);
       break;
     }
     case Action::AllOff:
-      Click(Form1->KlWyl);
-      m_expected.AllOff();
+      click(Form1->KlWyl);
+      m_expected.allOff();
       break;
     case Action::DirectionHold: {
-      const Output& d = PickDirection();
+      const Output& d = pickDirection();
       static constexpr Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
                                                     Qt::MiddleButton};
       const Qt::MouseButton button = buttons[m_random() % 4];
-      QTest::mousePress(window, button, {}, Centre(d.button));
-      m_expected.Toggle(d.slot);
+      QTest::mousePress(window, button, {}, centre(d.button));
+      m_expected.toggle(d.slot);
       sideSleep(d);
-      AfterEvent();
-      QTest::mouseRelease(window, button, {}, Centre(d.button));
-      m_expected.Toggle(d.slot);
+      afterEvent();
+      QTest::mouseRelease(window, button, {}, centre(d.button));
+      m_expected.toggle(d.slot);
       break;
     }
     case Action::DirectionDragOff: {
-      const Output& d = PickDirection();
-      QTest::mousePress(window, Qt::LeftButton, {}, Centre(d.button));
-      m_expected.Toggle(d.slot);
+      const Output& d = pickDirection();
+      QTest::mousePress(window, Qt::LeftButton, {}, centre(d.button));
+      m_expected.toggle(d.slot);
       sideSleep(d);
-      AfterEvent();
+      afterEvent();
       // The picture in the middle of the cross belongs to no button.
-      QTest::mouseMove(window, Centre(Form1->Image1));
-      AfterEvent();
-      QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(Form1->Image1));
-      m_expected.Toggle(d.slot);
+      QTest::mouseMove(window, centre(Form1->Image1));
+      afterEvent();
+      QTest::mouseRelease(window, Qt::LeftButton, {}, centre(Form1->Image1));
+      m_expected.toggle(d.slot);
       break;
     }
     case Action::DirectionDoubleClick: {
-      const Output& d = PickDirection();
-      QTest::mouseDClick(window, Qt::LeftButton, {}, Centre(d.button));
-      for (int i = 0; i < 4; ++i) m_expected.Toggle(d.slot);
+      const Output& d = pickDirection();
+      QTest::mouseDClick(window, Qt::LeftButton, {}, centre(d.button));
+      for (int i = 0; i < 4; ++i) m_expected.toggle(d.slot);
       sideSleep(d);
       sideSleep(d);
       break;
     }
     case Action::DirectionFromOutside: {
-      const Output& d = PickDirection();
+      const Output& d = pickDirection();
       std::array<Qt::MouseButton, 3> buttons{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
       std::shuffle(buttons.begin(), buttons.end(), m_random);
       const auto [outer, inner] = std::pair{buttons[0], buttons[1]};
       QTest::mousePress(&m_outside, outer, {}, QPoint(50, 50));
-      AfterEvent();
-      QTest::mouseMove(window, Centre(d.button));
-      AfterEvent();
-      QTest::mousePress(window, inner, {}, Centre(d.button));
-      m_expected.Toggle(d.slot);
+      afterEvent();
+      QTest::mouseMove(window, centre(d.button));
+      afterEvent();
+      QTest::mousePress(window, inner, {}, centre(d.button));
+      m_expected.toggle(d.slot);
       sideSleep(d);
-      AfterEvent();
+      afterEvent();
       // Only the release of the button that went down on the direction ends the hold.
       if (m_random() % 2) {
-        QTest::mouseRelease(window, outer, {}, Centre(d.button));
-        AfterEvent();
-        QTest::mouseRelease(window, inner, {}, Centre(d.button));
+        QTest::mouseRelease(window, outer, {}, centre(d.button));
+        afterEvent();
+        QTest::mouseRelease(window, inner, {}, centre(d.button));
       } else {
-        QTest::mouseRelease(window, inner, {}, Centre(d.button));
-        m_expected.Toggle(d.slot);
-        AfterEvent();
-        QTest::mouseRelease(window, outer, {}, Centre(d.button));
+        QTest::mouseRelease(window, inner, {}, centre(d.button));
+        m_expected.toggle(d.slot);
+        afterEvent();
+        QTest::mouseRelease(window, outer, {}, centre(d.button));
         break;
       }
-      m_expected.Toggle(d.slot);
+      m_expected.toggle(d.slot);
       break;
     }
     case Action::DirectionSeveralButtons: {
-      const Output& d = PickDirection();
+      const Output& d = pickDirection();
       std::array<Qt::MouseButton, 3> buttons{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
       std::shuffle(buttons.begin(), buttons.end(), m_random);
       const std::size_t count = 2 + m_random() % 2;
       // On at the first press, off at the last release, nothing in between. While the far end
       // is gone, the error box of each press ends its hold, and the next press is a new one.
       for (std::size_t i = 0; i < count; ++i) {
-        QTest::mousePress(window, buttons[i], {}, Centre(d.button));
+        QTest::mousePress(window, buttons[i], {}, centre(d.button));
         if (i == 0 || m_failing) {
-          m_expected.Toggle(d.slot);
+          m_expected.toggle(d.slot);
           sideSleep(d);
         }
-        if (m_failing) m_expected.Toggle(d.slot);
-        AfterEvent();
+        if (m_failing) m_expected.toggle(d.slot);
+        afterEvent();
       }
       std::shuffle(buttons.begin(), buttons.begin() + count, m_random);
       for (std::size_t i = 0; i < count; ++i) {
-        QTest::mouseRelease(window, buttons[i], {}, Centre(d.button));
-        if (i + 1 < count) AfterEvent();
+        QTest::mouseRelease(window, buttons[i], {}, centre(d.button));
+        if (i + 1 < count) afterEvent();
       }
-      if (!m_failing) m_expected.Toggle(d.slot);
+      if (!m_failing) m_expected.toggle(d.slot);
       break;
     }
     case Action::Tab:
     case Action::BackTab:
-      ActivateWindow();
+      activateWindow();
       QTest::keyClick(window, Qt::Key_Tab,
                       action == Action::BackTab ? Qt::ShiftModifier : Qt::NoModifier);
       break;
     case Action::Space:
     case Action::Enter: {
-      ActivateWindow();
+      activateWindow();
       QWidget* focus = QApplication::focusWidget();
       QTest::keyClick(window, action == Action::Space ? Qt::Key_Space : Qt::Key_Return);
       // Only a lighting button clicks by key; the direction buttons move by the mouse alone.
       for (const Output& light : m_lights)
-        if (focus == light.button) m_expected.Toggle(light.slot);
+        if (focus == light.button) m_expected.toggle(light.slot);
       break;
     }
   }
-  AfterAction();
+  afterAction();
 }
 
-void StormTest::AfterEvent() {
-  if (!m_failing) AfterAction();  // while the far end is gone, only whole actions are compared
+void StormTest::afterEvent() {
+  if (!m_failing) afterAction();  // while the far end is gone, only whole actions are compared
 }
 
-QString StormTest::Where() const {
+QString StormTest::where() const {
   return QStringLiteral("action %1 (%2)").arg(m_actions).arg(QString::fromUtf8(m_actionName));
 }
 
-void StormTest::AfterAction() {
+void StormTest::afterAction() {
   if (QTest::currentTestFailed()) return;
   if (m_failing) {
-    const QStringList boxes = m_answerer->TakeBoxes();
+    const QStringList boxes = m_answerer->takeBoxes();
     static const QRegularExpression writeFailed(
         QStringLiteral(R"(^WriteFile function failed \(win error code: \d+\)$)"));
     for (const QString& text : boxes)
       QVERIFY2(writeFailed.match(text).hasMatch(),
-               qPrintable(Where() + QStringLiteral(": ") + text));
-    const int changes = std::exchange(m_expected.Failures(), 0);
+               qPrintable(where() + QStringLiteral(": ") + text));
+    const int changes = std::exchange(m_expected.failures(), 0);
     QVERIFY2(
         boxes.size() == changes,
         qPrintable(
-            Where() +
+            where() +
             QStringLiteral(": %1 failure reports for %2 changes").arg(boxes.size()).arg(changes)));
   } else {
-    CheckFrames();
+    checkFrames();
   }
   if (QTest::currentTestFailed()) return;
   QVERIFY2(
-      FrameOf(OutputSlots) == FrameOf(m_expected.State()),
-      qPrintable(Where() + QStringLiteral(": slots %1, expected %2")
-                               .arg(Hex(FrameOf(OutputSlots)), Hex(FrameOf(m_expected.State())))));
-  CheckLook();
+      frameOf(OutputSlots) == frameOf(m_expected.state()),
+      qPrintable(where() + QStringLiteral(": slots %1, expected %2")
+                               .arg(hex(frameOf(OutputSlots)), hex(frameOf(m_expected.state())))));
+  checkLook();
   if (QTest::currentTestFailed()) return;
   if (QGuiApplication::mouseButtons() == Qt::NoButton)
     for (const Output& d : m_directions)
       QVERIFY2(OutputSlots[d.slot] == 0,
-               qPrintable(Where() + QStringLiteral(": no mouse button down, but ") +
+               qPrintable(where() + QStringLiteral(": no mouse button down, but ") +
                           d.button->objectName() + QStringLiteral(" is on")));
 }
 
-void StormTest::CheckFrames() {
-  std::deque<QByteArray>& expected = m_expected.Frames();
+void StormTest::checkFrames() {
+  std::deque<QByteArray>& expected = m_expected.frames();
   const int wanted = 8 * static_cast<int>(expected.size());
   const QByteArray got = m_farEnd->read(wanted, std::chrono::milliseconds(1000));
   char extra[64];
   const ssize_t more = ::read(m_farEnd->farEnd(), extra, sizeof extra);
   QVERIFY2(
       more <= 0,
-      qPrintable(Where() + QStringLiteral(": %1 bytes more than one frame per change").arg(more)));
+      qPrintable(where() + QStringLiteral(": %1 bytes more than one frame per change").arg(more)));
   QVERIFY2(
       got.size() == wanted,
-      qPrintable(Where() +
+      qPrintable(where() +
                  QStringLiteral(": %1 bytes for %2 changes").arg(got.size()).arg(expected.size())));
   for (int at = 0; at < got.size(); at += 8) {
     const QByteArray frame = got.mid(at, 8);
     for (const char byte : frame)
       QVERIFY2(byte == 0 || byte == char(0xFF),
-               qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
+               qPrintable(where() + QStringLiteral(": ") + hex(frame)));
     QVERIFY2(frame[1] == 0 && frame[3] == 0,
-             qPrintable(Where() + QStringLiteral(": ") + Hex(frame)));
+             qPrintable(where() + QStringLiteral(": ") + hex(frame)));
     QVERIFY2(frame == expected.front(),
              qPrintable(
-                 Where() +
-                 QStringLiteral(": frame %1, expected %2").arg(Hex(frame), Hex(expected.front()))));
+                 where() +
+                 QStringLiteral(": frame %1, expected %2").arg(hex(frame), hex(expected.front()))));
     expected.pop_front();
   }
-  if (!got.isEmpty()) QCOMPARE(got.right(8), FrameOf(OutputSlots));
+  if (!got.isEmpty()) QCOMPARE(got.right(8), frameOf(OutputSlots));
 }
 
-void StormTest::CheckLook() {
+void StormTest::checkLook() {
   for (const std::vector<Output>* outputs : {&m_lights, &m_directions}) {
     for (const Output& o : *outputs) {
       const bool on = OutputSlots[o.slot] != 0;
       QVERIFY2(o.button->ForeColor() == (on ? clGreen : clWindowText),
-               qPrintable(Where() + QStringLiteral(": caption of ") + o.button->objectName()));
+               qPrintable(where() + QStringLiteral(": caption of ") + o.button->objectName()));
       if (o.lamp)
         QVERIFY2(o.lamp->State() == (on ? TComLed::lsOn : TComLed::lsOff),
-                 qPrintable(Where() + QStringLiteral(": lamp of ") + o.button->objectName()));
+                 qPrintable(where() + QStringLiteral(": lamp of ") + o.button->objectName()));
     }
   }
 }
 
-void StormTest::LoseFarEnd() {
+void StormTest::loseFarEnd() {
   m_farEnd->hangUp();
   m_failing = true;
-  m_expected.SetFailing(true);
+  m_expected.setFailing(true);
 }
 
 // A new pseudo-terminal under a new port name, chosen in the settings dialog ("Parametry").
-void StormTest::BringNewFarEnd() {
+void StormTest::bringNewFarEnd() {
   auto farEnd = std::make_unique<PtyPair>();
   const QString name = QStringLiteral("STORM%1").arg(++m_portsMade);
   m_portMap << name + u'=' + farEnd->devicePath();
   qputenv("KAMERA_PORTS", m_portMap.join(u';').toLocal8Bit());
   m_farEnd = std::move(farEnd);
-  m_answerer->ChoosePort(name);
-  const int dialogsBefore = m_answerer->Dialogs();
-  Click(Form1->Ustawienia);
-  QCOMPARE(m_answerer->Dialogs(), dialogsBefore + 1);
-  const QStringList boxes = m_answerer->TakeBoxes();
+  m_answerer->choosePort(name);
+  const int dialogsBefore = m_answerer->dialogs();
+  click(Form1->Ustawienia);
+  QCOMPARE(m_answerer->dialogs(), dialogsBefore + 1);
+  const QStringList boxes = m_answerer->takeBoxes();
   QVERIFY2(boxes.isEmpty(), qPrintable(QStringLiteral("switching to the new port: ") +
                                        boxes.join(QStringLiteral("; "))));
   QCOMPARE(Form1->ComPort->Port(), name);
   QVERIFY(Form1->ComPort->Connected());
   m_failing = false;
-  m_expected.SetFailing(false);
+  m_expected.setFailing(false);
   // The dialog sends nothing; the next change carries the whole state, every change made
   // while the far end was gone included, which CheckFrames compares frame by frame.
   QCOMPARE(m_farEnd->readAll(std::chrono::milliseconds(5)), QByteArray());
