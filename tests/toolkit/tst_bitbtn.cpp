@@ -31,7 +31,7 @@ struct Dialog {
   }
 
   // Runs the dialog modally, doing `act` once it is shown; returns its result.
-  int Exec(const std::function<void()>& act) {
+  int exec(const std::function<void()>& act) {
     QTimer::singleShot(0, dialog.get(), [this, act] {
       if (!QTest::qWaitForWindowActive(dialog.get())) qWarning("dialog not active");
       act();
@@ -83,7 +83,7 @@ private slots:
     Dialog d;
     int clicks = 0;
     QObject::connect(d.button, &QPushButton::clicked, [&clicks] { ++clicks; });
-    const int got = d.Exec([&] {
+    const int got = d.exec([&] {
       if (action == "click") {
         QTest::mouseClick(d.button, Qt::LeftButton);
       } else if (action == "return on button") {

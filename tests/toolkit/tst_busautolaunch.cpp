@@ -29,7 +29,7 @@ public:
   }
   UnixSocket(const UnixSocket&) = delete;
   UnixSocket& operator=(const UnixSocket&) = delete;
-  bool Bound() const { return m_bound; }
+  bool bound() const { return m_bound; }
 
 private:
   int m_fd;
@@ -69,7 +69,7 @@ void SessionBusTest::noAutolaunch() {
   std::unique_ptr<UnixSocket> socket;
   if (runtimeEntry == QLatin1String("socket")) {
     socket = std::make_unique<UnixSocket>(QFile::encodeName(bus));
-    QVERIFY(socket->Bound());
+    QVERIFY(socket->bound());
   }
   if (runtimeEntry == QLatin1String("file")) {
     QFile file(bus);

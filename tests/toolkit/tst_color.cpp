@@ -11,7 +11,7 @@ Q_DECLARE_METATYPE(QPalette::ColorGroup)
 namespace {
 
 // Every role its own colour, so that a role mixed up with another shows.
-QPalette DistinctPalette() {
+QPalette distinctPalette() {
   QPalette palette;
   const QList<std::pair<QPalette::ColorRole, QColor>> roles{
       {QPalette::WindowText, QColor(0x11, 0x12, 0x13)},
@@ -39,7 +39,7 @@ class ColorTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void init() { QApplication::setPalette(DistinctPalette()); }
+  void init() { QApplication::setPalette(distinctPalette()); }
 
   void literal_data() {
     QTest::addColumn<TColor>("color");
@@ -67,7 +67,7 @@ private slots:
     QTest::addColumn<TColor>("color");
     QTest::addColumn<QPalette::ColorGroup>("group");
     QTest::addColumn<QColor>("rgb");
-    const QPalette p = DistinctPalette();
+    const QPalette p = distinctPalette();
     QTest::newRow("button face") << clBtnFace << QPalette::Active << p.color(QPalette::Button);
     QTest::newRow("button text") << clBtnText << QPalette::Active << p.color(QPalette::ButtonText);
     QTest::newRow("button shadow") << clBtnShadow << QPalette::Active << p.color(QPalette::Dark);
@@ -101,7 +101,7 @@ private slots:
 
   // Looked up when asked for, so that a changed colour scheme shows at the next paint.
   void systemColourFollowsPaletteChange() {
-    QPalette palette = DistinctPalette();
+    QPalette palette = distinctPalette();
     palette.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
     QApplication::setPalette(palette);
     QCOMPARE(ColorToRGB(clBtnFace), QColor(0x12, 0x34, 0x56));

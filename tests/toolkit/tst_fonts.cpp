@@ -12,14 +12,14 @@
 
 namespace {
 
-QFont Design(qreal points, bool bold = false) {
+QFont design(qreal points, bool bold = false) {
   QFont font(QString::fromLatin1(DesignFamily));
   font.setPointSizeF(points);
   font.setBold(bold);
   return font;
 }
 
-QSize Needed(QFont font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
+QSize needed(QFont font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
   font.setPixelSize(pixelSize);
   const QFontMetrics metrics(font);
   if (layout == TTextLayout::OneLine) return metrics.size(Qt::TextSingleLine, text);
@@ -31,7 +31,7 @@ QSize Needed(QFont font, int pixelSize, const QString& text, QSize box, TTextLay
 // What the fitted size is against the designed one.
 enum class Expect { Same, Larger, Smaller, One };
 
-bool Within(QSize size, QSize box) {
+bool within(QSize size, QSize box) {
   return size.width() <= box.width() && size.height() <= box.height();
 }
 
@@ -62,14 +62,14 @@ private slots:
     QFETCH(qreal, points);
     QFETCH(int, pixels);
     QCOMPARE(DesignPixelSize(points), pixels);
-    const QFont font = DesignFont(Design(points));
+    const QFont font = DesignFont(design(points));
     QCOMPARE(font.pixelSize(), pixels);
     QCOMPARE(QFontInfo(font).pixelSize(), pixels);
   }
 
   // The stand-in is really used and can show every Polish letter of the windows' texts.
   void substitute() {
-    const QFont font = DesignFont(Design(8, true));
+    const QFont font = DesignFont(design(8, true));
     QCOMPARE(font.family(), QString::fromLatin1(SubstituteFamily));
     QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(SubstituteFamily));
     QVERIFY(font.bold());
@@ -100,7 +100,7 @@ private slots:
   void cellHeight() {
     QFETCH(int, cell);
     QFETCH(bool, bold);
-    QFont font = DesignFont(Design(8, bold));
+    QFont font = DesignFont(design(8, bold));
     const int size = PixelSizeForCellHeight(font, cell);
     font.setPixelSize(size);
     QVERIFY(QFontMetrics(font).height() <= cell);
@@ -143,7 +143,7 @@ private slots:
     QFETCH(int, designed);
     QFETCH(bool, grow);
     QFETCH(Expect, expect);
-    QFont font = DesignFont(Design(8, true));
+    QFont font = DesignFont(design(8, true));
     font.setPixelSize(designed);
     const int size = FittedPixelSize(font, text, box, layout, grow);
     switch (expect) {
@@ -152,28 +152,28 @@ private slots:
       case Expect::Smaller: QVERIFY(size < designed); break;
       case Expect::One: QCOMPARE(size, 1); return;
     }
-    QVERIFY(Within(Needed(font, size, text, box, layout), box));
-    if (size != designed) QVERIFY(!Within(Needed(font, size + 1, text, box, layout), box));
+    QVERIFY(within(needed(font, size, text, box, layout), box));
+    if (size != designed) QVERIFY(!within(needed(font, size + 1, text, box, layout), box));
   }
 
   // The whole tree: root first, own fonts converted, inherited ones follow, cell heights applied.
   void applyToTree() {
     auto root = std::make_unique<QWidget>();
-    root->setFont(Design(8));
+    root->setFont(design(8));
     auto* big = new QWidget(root.get());
-    big->setFont(Design(12, true));
+    big->setFont(design(12, true));
     auto* inheriting = new QWidget(root.get());
     auto* insideBig = new QWidget(big);
     QFont italic;
     italic.setItalic(true);
     insideBig->setFont(italic);  // sets only the style, takes size and family from `big`
     auto* header = new QWidget(root.get());
-    header->setFont(Design(8, true));
+    header->setFont(design(8, true));
     header->setProperty(CellHeightProperty, 22);
     // Captions fitted to their boxes, also where the font is inherited.
     auto* sizedByText = new QLabel(QStringLiteral("Zespół autorski"), root.get());
     sizedByText->setTextFormat(Qt::PlainText);
-    sizedByText->setFont(Design(12, true));
+    sizedByText->setFont(design(12, true));
     sizedByText->setProperty(AutoSizeProperty, true);
     sizedByText->resize(150, 30);
     auto* crowded = new QPushButton(QStringLiteral("Oświetlenie 1"), root.get());

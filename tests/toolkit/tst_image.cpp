@@ -11,7 +11,7 @@ const QColor Background(255, 0, 255);
 
 // Four quadrants of a picture the size of the information window's, so that a scaled drawing
 // can be told from a cropped one.
-QImage Quadrants(QSize size) {
+QImage quadrants(QSize size) {
   QImage image(size, QImage::Format_RGB32);
   QPainter painter(&image);
   const int w = size.width() / 2, h = size.height() / 2;
@@ -36,7 +36,7 @@ struct Scene {
     image->setGeometry(QRect(QPoint(10, 10), area));
   }
 
-  QImage Grab() {
+  QImage grab() {
     parent->show();
     if (!QTest::qWaitForWindowExposed(parent.get())) qFatal("window not exposed");
     return parent->grab().toImage();
@@ -106,8 +106,8 @@ private slots:
     QFETCH(QColor, colour);
     Scene scene(QSize(129, 177));
     scene.image->SetProportional(proportional);
-    scene.image->SetImage(Quadrants(QSize(223, 318)));
-    const QImage shot = scene.Grab();
+    scene.image->SetImage(quadrants(QSize(223, 318)));
+    const QImage shot = scene.grab();
     const QColor seen = shot.pixelColor(point + QPoint(10, 10));
     QVERIFY2(qAbs(seen.red() - colour.red()) < 8 && qAbs(seen.green() - colour.green()) < 8 &&
                  qAbs(seen.blue() - colour.blue()) < 8,
@@ -121,7 +121,7 @@ private slots:
     scene.image->SetPicture(QStringLiteral(":/kamera/camera.jpg"));
     QCOMPARE(scene.image->Picture(), QStringLiteral(":/kamera/camera.jpg"));
     QCOMPARE(scene.image->Image().size(), QSize(200, 175));
-    const QImage shot = scene.Grab();
+    const QImage shot = scene.grab();
     QVERIFY(shot.pixelColor(10 + 56, 10 + 48) != Background);
     QVERIFY(shot.pixelColor(10 + 56, 10) != Background);
     QCOMPARE(shot.pixelColor(10 + 57, 10 + 48), Background);
@@ -141,7 +141,7 @@ private slots:
     scene.image->SetPicture(path);
     QCOMPARE(scene.image->Picture(), path);
     QVERIFY(scene.image->Image().isNull());
-    const QImage shot = scene.Grab();
+    const QImage shot = scene.grab();
     QCOMPARE(shot.pixelColor(10, 10), Background);
     QCOMPARE(shot.pixelColor(10 + 56, 10 + 48), Background);
   }

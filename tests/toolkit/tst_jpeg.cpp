@@ -7,13 +7,13 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
+QByteArray readFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
   return file.readAll();
 }
 
-QString Seed(const char* name) {
+QString seed(const char* name) {
   return QStringLiteral(KAMERA_JPEG_SEEDS "/") + QLatin1String(name);
 }
 
@@ -25,7 +25,7 @@ struct FrameHeader {
   int components;
 };
 
-std::optional<FrameHeader> ReadFrameHeader(const QByteArray& bytes) {
+std::optional<FrameHeader> readFrameHeader(const QByteArray& bytes) {
   const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
   qsizetype i = 2;
   while (i + 4 <= bytes.size() && at(i) == 0xFF) {
@@ -40,7 +40,7 @@ std::optional<FrameHeader> ReadFrameHeader(const QByteArray& bytes) {
   return std::nullopt;
 }
 
-bool HasColour(const QImage& image) {
+bool hasColour(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QColor c = image.pixelColor(x, y);
@@ -66,8 +66,8 @@ private slots:
   void storedPictures() {
     QFETCH(QString, path);
     QFETCH(QSize, size);
-    const QByteArray bytes = ReadFile(path);
-    const std::optional<FrameHeader> header = ReadFrameHeader(bytes);
+    const QByteArray bytes = readFile(path);
+    const std::optional<FrameHeader> header = readFrameHeader(bytes);
     QVERIFY(header);
     QCOMPARE(header->marker, 0xC0);
     QCOMPARE(header->components, 3);
@@ -76,23 +76,23 @@ private slots:
     const QImage image = DecodeJpeg(bytes);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), size);
-    QVERIFY(HasColour(image));
+    QVERIFY(hasColour(image));
   }
 
   void accepted_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("colour");
-    QTest::newRow("three components") << Seed("colour-16x8.jpg") << true;
-    QTest::newRow("one component") << Seed("grey-16x8.jpg") << false;
-    QTest::newRow("progressive") << Seed("progressive-16x8.jpg") << true;
+    QTest::newRow("three components") << seed("colour-16x8.jpg") << true;
+    QTest::newRow("one component") << seed("grey-16x8.jpg") << false;
+    QTest::newRow("progressive") << seed("progressive-16x8.jpg") << true;
   }
 
   void accepted() {
     QFETCH(QString, path);
     QFETCH(bool, colour);
-    const QImage image = DecodeJpeg(ReadFile(path));
+    const QImage image = DecodeJpeg(readFile(path));
     QCOMPARE(image.size(), QSize(16, 8));
-    QCOMPARE(HasColour(image), colour);
+    QCOMPARE(hasColour(image), colour);
     // The green square drawn into the seeds survives the round trip.
     const QColor inside = image.pixelColor(3, 3);
     if (colour)
@@ -104,7 +104,7 @@ private slots:
   // process, no message, no leak (the sanitizer build runs these too).
   void refused_data() {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray camera = ReadFile(QStringLiteral(":/kamera/camera.jpg"));
+    const QByteArray camera = readFile(QStringLiteral(":/kamera/camera.jpg"));
     const qsizetype scanStart = camera.indexOf("\xFF\xDA");
     QVERIFY(scanStart > 0);
 
@@ -125,13 +125,13 @@ private slots:
     for (qsizetype i = scanStart + 40; i < scanStart + 200; ++i)
       damaged[i] = static_cast<char>(0xFF - i % 7);
     QTest::newRow("damaged entropy data") << damaged;
-    QTest::newRow("not a JPEG at all") << ReadFile(QStringLiteral(":/kamera/kamera.png"));
+    QTest::newRow("not a JPEG at all") << readFile(QStringLiteral(":/kamera/kamera.png"));
     QTest::newRow("text") << QByteArray("Program sterujący kamerą");
     QByteArray garbage("\xFF\xD8", 2);
     for (int i = 0; i < 512; ++i) garbage.append(static_cast<char>((i * 73 + 11) % 251));
     QTest::newRow("garbage after start of image") << garbage;
-    QTest::newRow("four components") << ReadFile(Seed("cmyk-16x8.jpg"));
-    QByteArray huge = ReadFile(Seed("colour-16x8.jpg"));
+    QTest::newRow("four components") << readFile(seed("cmyk-16x8.jpg"));
+    QByteArray huge = readFile(seed("colour-16x8.jpg"));
     const qsizetype frame = huge.indexOf("\xFF\xC0");
     huge.replace(frame + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));  // 65500 x 65500
     QTest::newRow("claims 65500 x 65500 pixels") << huge;
@@ -145,7 +145,7 @@ private slots:
   // A failed stream leaves nothing behind that spoils the next one.
   void goodAfterBad() {
     QVERIFY(DecodeJpeg(QByteArray("\xFF\xD8\xFF", 3)).isNull());
-    QCOMPARE(DecodeJpeg(ReadFile(Seed("colour-16x8.jpg"))).size(), QSize(16, 8));
+    QCOMPARE(DecodeJpeg(readFile(seed("colour-16x8.jpg"))).size(), QSize(16, 8));
   }
 };
 

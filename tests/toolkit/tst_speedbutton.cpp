@@ -13,14 +13,14 @@
 #include <memory>
 
 namespace {
-int PixelsOf(const QImage& image, const QColor& colour) {
+int pixelsOf(const QImage& image, const QColor& colour) {
   int count = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == colour;
   return count;
 }
 
-QImage Look(QWidget* widget) {
+QImage grabbed(QWidget* widget) {
   return widget->grab().toImage().scaled(widget->size()).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -35,7 +35,7 @@ struct Probe {
 };
 
 // Named points of the 2-pixel bevel over the whole w x h button and of the face inside it.
-QList<Probe> BevelProbes(int w, int h, State state) {
+QList<Probe> bevelProbes(int w, int h, State state) {
   const int r = w - 1, b = h - 1, mx = w / 2, my = h / 2;
   struct {
     QColor outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
@@ -65,7 +65,7 @@ QList<Probe> BevelProbes(int w, int h, State state) {
           {"face, bottom-right corner", {r - 2, b - 2}, Button}};
 }
 
-QString Mismatches(const QImage& image, const QList<Probe>& probes) {
+QString mismatches(const QImage& image, const QList<Probe>& probes) {
   QStringList wrong;
   for (const Probe& probe : probes) {
     const QColor got = image.pixelColor(probe.at);
@@ -81,7 +81,7 @@ QString Mismatches(const QImage& image, const QList<Probe>& probes) {
 
 // The smallest rectangle holding every pixel of the image's inside (the bevel left out) that is
 // not the face colour: where the caption lies.
-QRect CaptionBox(const QImage& image) {
+QRect captionBox(const QImage& image) {
   QRect box;
   for (int y = 2; y < image.height() - 2; ++y)
     for (int x = 2; x < image.width() - 2; ++x)
@@ -163,10 +163,10 @@ private slots:
 
   void captionColour() {
     QFETCH(TColor, colour);
-    QCOMPARE(PixelsOf(Look(m_button), ColorToRGB(colour)), 0);
+    QCOMPARE(pixelsOf(grabbed(m_button), ColorToRGB(colour)), 0);
     m_button->SetFontColor(colour);
     QCOMPARE(m_button->FontColor(), colour);
-    QVERIFY(PixelsOf(Look(m_button), ColorToRGB(colour)) > 0);
+    QVERIFY(pixelsOf(grabbed(m_button), ColorToRGB(colour)) > 0);
   }
 
   // The classic bevel at every size the panel uses, with the caption centred on a flat face.
@@ -190,14 +190,14 @@ private slots:
     m_button->SetFontColor(clMaroon);
     if (state == State::Pressed) QTest::mousePress(m_button, Qt::LeftButton);
     if (state == State::Disabled) m_button->setEnabled(false);
-    const QImage image = Look(m_button);
+    const QImage image = grabbed(m_button);
     if (state == State::Pressed) QTest::mouseRelease(m_button, Qt::LeftButton);
     QCOMPARE(image.size(), size);
 
-    const QString wrong = Mismatches(image, BevelProbes(size.width(), size.height(), state));
+    const QString wrong = mismatches(image, bevelProbes(size.width(), size.height(), state));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // The face is flat: besides the caption, nothing inside the bevel but the face colour.
-    const QRect caption = CaptionBox(image);
+    const QRect caption = captionBox(image);
     QVERIFY(!caption.isEmpty());
     const QRect face(2, 2, size.width() - 4, size.height() - 4);
     QVERIFY(face.contains(caption));
@@ -208,12 +208,12 @@ private slots:
         qAbs(offset.x()) <= 1.5 && qAbs(offset.y()) <= 1.5,
         qPrintable(QStringLiteral("caption off centre by %1,%2").arg(offset.x()).arg(offset.y())));
     // An enabled caption is in its colour; a disabled one embossed in highlight and shadow only.
-    const int coloured = PixelsOf(image, ColorToRGB(clMaroon));
+    const int coloured = pixelsOf(image, ColorToRGB(clMaroon));
     if (state == State::Disabled) {
       QCOMPARE(coloured, 0);
       // The inactive bevel has colours of its own, so these are the caption's.
-      QVERIFY(PixelsOf(image, Light) > 0);
-      QVERIFY(PixelsOf(image, Dark) > 0);
+      QVERIFY(pixelsOf(image, Light) > 0);
+      QVERIFY(pixelsOf(image, Dark) > 0);
     } else {
       QVERIFY(coloured > 0);
     }
@@ -221,9 +221,9 @@ private slots:
 
   // While held the caption is the released one moved one pixel right and down, pixel for pixel.
   void pressedCaptionMoves() {
-    const QImage up = Look(m_button);
+    const QImage up = grabbed(m_button);
     QTest::mousePress(m_button, Qt::LeftButton);
-    const QImage down = Look(m_button);
+    const QImage down = grabbed(m_button);
     QTest::mouseRelease(m_button, Qt::LeftButton);
     for (int y = 2; y < up.height() - 3; ++y)
       for (int x = 2; x < up.width() - 3; ++x)
@@ -233,14 +233,14 @@ private slots:
 
   // Raised at rest, sunken while the left button holds it, raised again after.
   void pressedLook() {
-    const QImage raised = Look(m_button);
+    const QImage raised = grabbed(m_button);
     QTest::mousePress(m_button, Qt::LeftButton);
     QVERIFY(m_button->isDown());
-    const QImage sunken = Look(m_button);
+    const QImage sunken = grabbed(m_button);
     QVERIFY(sunken != raised);
     QTest::mouseRelease(m_button, Qt::LeftButton);
     QVERIFY(!m_button->isDown());
-    QCOMPARE(Look(m_button), raised);
+    QCOMPARE(grabbed(m_button), raised);
   }
 };
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-QFont Font(int pixels, bool bold) {
+QFont font(int pixels, bool bold) {
   QFont font(QString::fromLatin1(SubstituteFamily));
   font.setPixelSize(pixels);
   font.setBold(bold);
@@ -41,7 +41,7 @@ private slots:
     auto parent = std::make_unique<QWidget>();
     auto* text = new TStaticText(parent.get());
     text->setGeometry(24, 8, 169, 24);
-    text->setFont(Font(20, true));
+    text->setFont(font(20, true));
     text->SetAutoSize(true);
     text->setText(QStringLiteral(" Sterowanie kamerą"));
     // A window that is still being made is measured when it is shown.
@@ -59,7 +59,7 @@ private slots:
     const int width = text->width();
     text->setText(QStringLiteral(" Sterowanie"));
     QVERIFY(text->width() < width);
-    text->setFont(Font(30, true));
+    text->setFont(font(30, true));
     QCOMPARE(text->size(), text->sizeHint());
     QVERIFY(text->height() > 24);
     QCOMPARE(text->pos(), QPoint(24, 8));
@@ -70,12 +70,12 @@ private slots:
     auto parent = std::make_unique<QWidget>();
     auto* text = new TStaticText(parent.get());
     text->setGeometry(16, 112, 185, 169);
-    text->setFont(Font(13, false));
+    text->setFont(font(13, false));
     text->setText(Description);
     QCOMPARE(text->geometry(), QRect(16, 112, 185, 169));
-    text->setFont(Font(20, false));
+    text->setFont(font(20, false));
     QCOMPARE(text->geometry(), QRect(16, 112, 185, 169));
-    text->setFont(Font(13, false));
+    text->setFont(font(13, false));
     const QFontMetrics metrics(text->font());
     const QRect needed = metrics.boundingRect(
         QRect(0, 0, 185, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Description);
