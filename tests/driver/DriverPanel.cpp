@@ -29,7 +29,7 @@ namespace {
 QElapsedTimer g_command;  // since the command being carried out began
 QStringList g_choices;    // LIST=TEXT for the next settings dialog
 
-void Say(const QString& line) {
+void say(const QString& line) {
   std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
   std::fflush(stdout);
 }
@@ -39,24 +39,24 @@ void Say(const QString& line) {
 class ModalAnswerer : public QObject {
 public:
   ModalAnswerer() {
-    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::Poll);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
     m_timer.start(5);
   }
 
 private:
-  void Poll() {
+  void poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == m_last) return;
     m_last = modal;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      Say(QStringLiteral("box %1 %2").arg(g_command.elapsed()).arg(box->text().simplified()));
+      say(QStringLiteral("box %1 %2").arg(g_command.elapsed()).arg(box->text().simplified()));
       box->button(QMessageBox::Ok)->click();
     } else if (auto* dialog = qobject_cast<TComSetupFrm*>(modal)) {
       for (const QString& choice : g_choices) {
         auto* list = dialog->findChild<QComboBox*>(choice.section(QLatin1Char('='), 0, 0));
         const int index = list ? list->findText(choice.section(QLatin1Char('='), 1)) : -1;
         if (index < 0) {
-          Say(QStringLiteral("box 0 no such choice: %1").arg(choice));
+          say(QStringLiteral("box 0 no such choice: %1").arg(choice));
           dialog->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
           return;
         }
@@ -70,17 +70,17 @@ private:
   QPointer<QWidget> m_last;
 };
 
-void Carry(const QString& line) {
+void carry(const QString& line) {
   const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   const QString verb = words.value(0);
   if (verb == QStringLiteral("settings")) {
     g_choices = words.mid(1);
-    Carry(QStringLiteral("click Ustawienia"));
+    carry(QStringLiteral("click Ustawienia"));
     return;
   }
   auto* control = Form1->findChild<QWidget*>(words.value(1));
   if (!control) {
-    Say(QStringLiteral("box 0 no such control: %1").arg(words.value(1)));
+    say(QStringLiteral("box 0 no such control: %1").arg(words.value(1)));
   } else if (verb == QStringLiteral("click")) {
     QTest::mouseClick(control, Qt::LeftButton);
   } else if (verb == QStringLiteral("press")) {
@@ -88,7 +88,7 @@ void Carry(const QString& line) {
   } else if (verb == QStringLiteral("release")) {
     QTest::mouseRelease(control, Qt::LeftButton);
   } else {
-    Say(QStringLiteral("box 0 no such command: %1").arg(verb));
+    say(QStringLiteral("box 0 no such command: %1").arg(verb));
   }
 }
 }  // namespace
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   g_command.start();
   Form1 = application.CreateForm<TForm1>();
   Info = application.CreateForm<TInfo>();
-  Say(QStringLiteral("started"));
+  say(QStringLiteral("started"));
 
   QByteArray pending;
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -116,11 +116,11 @@ int main(int argc, char** argv) {
       const QString line = QString::fromUtf8(pending.left(end)).trimmed();
       pending.remove(0, end + 1);
       g_command.start();
-      Carry(line);
-      Say(QStringLiteral("done %1").arg(g_command.elapsed()));
+      carry(line);
+      say(QStringLiteral("done %1").arg(g_command.elapsed()));
     }
   });
   const int status = application.Run();
-  Say(QStringLiteral("ended %1").arg(status));
+  say(QStringLiteral("ended %1").arg(status));
   return status;
 }

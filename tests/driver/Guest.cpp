@@ -76,7 +76,7 @@ echo @READY@ >&3; cat <&3 | sh >&3 2>&3'
 poweroff -f
 )";
 
-QString KernelVersion() {
+QString kernelVersion() {
   QStringList versions;
   const auto kernels = QDir(QStringLiteral("/boot")).entryList({QStringLiteral("vmlinuz-*")});
   for (const QString& kernel : kernels) {
@@ -90,11 +90,11 @@ QString KernelVersion() {
   return versions.isEmpty() ? QString() : versions.back();
 }
 
-QString QemuProgram() {
+QString qemuProgram() {
   return QStandardPaths::findExecutable(QStringLiteral("qemu-system-x86_64"));
 }
 
-WallClock::time_point FromTraceStamp(const QString& stamp) {  // "1797923267.248828"
+WallClock::time_point fromTraceStamp(const QString& stamp) {  // "1797923267.248828"
   const qsizetype dot = stamp.indexOf(QLatin1Char('.'));
   const auto seconds = std::chrono::seconds(stamp.left(dot).toLongLong());
   const auto micros = std::chrono::microseconds(stamp.mid(dot + 1).toLongLong());
@@ -102,44 +102,44 @@ WallClock::time_point FromTraceStamp(const QString& stamp) {  // "1797923267.248
 }
 
 // Spins the event loop until something arrives or the time has passed.
-void WaitForEvents(Guest::Duration time) {
+void waitForEvents(Guest::Duration time) {
   QEventLoop loop;
   QTimer::singleShot(time, &loop, &QEventLoop::quit);
   loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 }  // namespace
 
-QByteArray GuestStream::Bytes(std::size_t from) const {
+QByteArray GuestStream::bytes(std::size_t from) const {
   QByteArray bytes;
   for (std::size_t i = from; i < m_received.size(); ++i)
     bytes.append(static_cast<char>(m_received[i].value));
   return bytes;
 }
 
-void GuestStream::Send(const QByteArray& bytes) {
+void GuestStream::send(const QByteArray& bytes) {
   m_socket.write(bytes);
   m_socket.waitForBytesWritten(5000);
 }
 
-void GuestStream::Take() {
+void GuestStream::take() {
   const QByteArray bytes = m_socket.readAll();
   const WallClock::time_point now = WallClock::now();
   for (const char byte : bytes) m_received.push_back({now, static_cast<std::uint8_t>(byte)});
 }
 
-QString Guest::Unavailable() {
+QString Guest::unavailable() {
   QStringList missing;
-  if (QemuProgram().isEmpty()) missing << QStringLiteral("qemu-system-x86_64 (qemu-system-x86)");
+  if (qemuProgram().isEmpty()) missing << QStringLiteral("qemu-system-x86_64 (qemu-system-x86)");
   if (!QFileInfo(kBusybox).isExecutable())
     missing << QStringLiteral("/bin/busybox (busybox-static)");
-  if (KernelVersion().isEmpty())
+  if (kernelVersion().isEmpty())
     missing << QStringLiteral("a kernel in /boot with its modules (linux-image-amd64)");
   if (missing.isEmpty()) return {};
   return QStringLiteral("the real-driver rig needs %1; scripts/install-deps test installs them")
       .arg(missing.join(QStringLiteral(", ")));
 }
 
-QString Guest::GuestPath(const QString& hostPath) {
+QString Guest::guestPath(const QString& hostPath) {
   const QString path = QFileInfo(hostPath).absoluteFilePath();
   for (const QString& own : {QStringLiteral("/tmp"), QStringLiteral("/run")}) {
     if (path == own || path.startsWith(own + QLatin1Char('/'))) {
@@ -153,8 +153,8 @@ QString Guest::GuestPath(const QString& hostPath) {
 
 Guest::Guest(std::chrono::seconds lifetime) {
   for (GuestStream* stream : {&m_shell, &m_program, &m_uart, &m_ftdi})
-    QObject::connect(&stream->m_socket, &QLocalSocket::readyRead, [stream] { stream->Take(); });
-  m_up = Boot(lifetime);
+    QObject::connect(&stream->m_socket, &QLocalSocket::readyRead, [stream] { stream->take(); });
+  m_up = boot(lifetime);
 }
 
 Guest::~Guest() {
@@ -169,9 +169,9 @@ Guest::~Guest() {
   }
 }
 
-bool Guest::MakeInitramfs(std::chrono::seconds lifetime, QString& problem) const {
-  const QString version = KernelVersion();
-  QDir staging(Path(QStringLiteral("initramfs")));
+bool Guest::makeInitramfs(std::chrono::seconds lifetime, QString& problem) const {
+  const QString version = kernelVersion();
+  QDir staging(path(QStringLiteral("initramfs")));
   for (const char* dir : {"bin", "modules", "proc", "sys", "dev"})
     staging.mkpath(QLatin1String(dir));
   QFile init(staging.filePath(QStringLiteral("init")));
@@ -205,7 +205,7 @@ bool Guest::MakeInitramfs(std::chrono::seconds lifetime, QString& problem) const
   }
   QProcess cpio;
   cpio.setWorkingDirectory(staging.path());
-  cpio.setStandardOutputFile(Path(QStringLiteral("initramfs.cpio")));
+  cpio.setStandardOutputFile(path(QStringLiteral("initramfs.cpio")));
   cpio.start(kBusybox, {QStringLiteral("cpio"), QStringLiteral("-o"), QStringLiteral("-H"),
                         QStringLiteral("newc")});
   cpio.write(files.join(QLatin1Char('\n')).toUtf8() + '\n');
@@ -218,19 +218,19 @@ bool Guest::MakeInitramfs(std::chrono::seconds lifetime, QString& problem) const
   return true;
 }
 
-bool Guest::Connect(GuestStream& stream, const QString& name) {
+bool Guest::connect(GuestStream& stream, const QString& name) {
   const QDeadlineTimer deadline(10000);
   while (!deadline.hasExpired() && m_qemu.state() == QProcess::Running) {
-    stream.m_socket.connectToServer(Path(name));
+    stream.m_socket.connectToServer(path(name));
     if (stream.m_socket.waitForConnected(1000)) return true;
-    WaitForEvents(20ms);
+    waitForEvents(20ms);
   }
   m_failure = QStringLiteral("cannot connect to QEMU's %1").arg(name);
   return false;
 }
 
-bool Guest::Boot(std::chrono::seconds lifetime) {
-  if (const QString problem = Unavailable(); !problem.isEmpty()) {
+bool Guest::boot(std::chrono::seconds lifetime) {
+  if (const QString problem = unavailable(); !problem.isEmpty()) {
     m_failure = problem;
     return false;
   }
@@ -239,13 +239,13 @@ bool Guest::Boot(std::chrono::seconds lifetime) {
     return false;
   }
   QString problem;
-  if (!MakeInitramfs(lifetime, problem)) {
+  if (!makeInitramfs(lifetime, problem)) {
     m_failure = problem;
     return false;
   }
-  const QString version = KernelVersion();
+  const QString version = kernelVersion();
   const auto socket = [this](const QString& id) {
-    return QStringLiteral("socket,id=%1,path=%2,server=on,wait=off").arg(id, Path(id));
+    return QStringLiteral("socket,id=%1,path=%2,server=on,wait=off").arg(id, path(id));
   };
   // The kernel's console is a virtio console, so that the tested UART is the only 16550 written.
   const QStringList arguments{
@@ -263,7 +263,7 @@ bool Guest::Boot(std::chrono::seconds lifetime) {
       QStringLiteral("-kernel"),
       QStringLiteral("/boot/vmlinuz-%1").arg(version),
       QStringLiteral("-initrd"),
-      Path(QStringLiteral("initramfs.cpio")),
+      path(QStringLiteral("initramfs.cpio")),
       QStringLiteral("-append"),
       QStringLiteral("console=hvc0 quiet panic=-1 8250.nr_uarts=1 rdinit=/init"),
       QStringLiteral("-fsdev"),
@@ -273,7 +273,7 @@ bool Guest::Boot(std::chrono::seconds lifetime) {
       QStringLiteral("-device"),
       QStringLiteral("virtio-serial-pci"),
       QStringLiteral("-chardev"),
-      QStringLiteral("file,id=log,path=%1").arg(Path(QStringLiteral("kernel.log"))),
+      QStringLiteral("file,id=log,path=%1").arg(path(QStringLiteral("kernel.log"))),
       QStringLiteral("-device"),
       QStringLiteral("virtconsole,chardev=log"),
       QStringLiteral("-chardev"),
@@ -295,7 +295,7 @@ bool Guest::Boot(std::chrono::seconds lifetime) {
       QStringLiteral("-device"),
       QStringLiteral("usb-serial,chardev=ftdi,id=ftdi"),
       QStringLiteral("-monitor"),
-      QStringLiteral("unix:%1,server=on,wait=off").arg(Path(QStringLiteral("monitor"))),
+      QStringLiteral("unix:%1,server=on,wait=off").arg(path(QStringLiteral("monitor"))),
       QStringLiteral("-trace"),
       QStringLiteral("serial_update_parameters"),
       QStringLiteral("-trace"),
@@ -303,39 +303,39 @@ bool Guest::Boot(std::chrono::seconds lifetime) {
       QStringLiteral("-trace"),
       QStringLiteral("usb_serial_*"),
       QStringLiteral("-D"),
-      Path(QStringLiteral("trace.log")),
+      path(QStringLiteral("trace.log")),
       QStringLiteral("-msg"),
       QStringLiteral("timestamp=on")};
   QElapsedTimer clock;
   clock.start();
   dieWithParent(m_qemu);
   m_qemu.setProcessChannelMode(QProcess::MergedChannels);
-  m_qemu.setStandardOutputFile(Path(QStringLiteral("qemu.log")));
-  m_qemu.start(QemuProgram(), arguments);
+  m_qemu.setStandardOutputFile(path(QStringLiteral("qemu.log")));
+  m_qemu.start(qemuProgram(), arguments);
   if (!m_qemu.waitForStarted(10000)) {
     m_failure = QStringLiteral("QEMU did not start: %1").arg(m_qemu.errorString());
     return false;
   }
   for (auto [stream, name] : {std::pair{&m_shell, "shell"}, std::pair{&m_program, "program"},
                               std::pair{&m_uart, "uart"}, std::pair{&m_ftdi, "ftdi"}}) {
-    if (!Connect(*stream, QLatin1String(name))) return false;
+    if (!connect(*stream, QLatin1String(name))) return false;
   }
-  m_monitor.connectToServer(Path(QStringLiteral("monitor")));
+  m_monitor.connectToServer(path(QStringLiteral("monitor")));
   if (!m_monitor.waitForConnected(5000)) {
     m_failure = QStringLiteral("cannot connect to QEMU's monitor");
     return false;
   }
-  Monitor(QString());  // its greeting
-  if (!WaitUntil([this] { return m_shell.Bytes().contains(kReady); }, 90s)) {
+  monitor(QString());  // its greeting
+  if (!waitUntil([this] { return m_shell.bytes().contains(kReady); }, 90s)) {
     m_failure = QStringLiteral("the guest did not come up");
     return false;
   }
-  m_shellRead = m_shell.Bytes().indexOf(kReady) + kReady.size();
+  m_shellRead = m_shell.bytes().indexOf(kReady) + kReady.size();
   m_bootTime = Duration(clock.elapsed());
   return true;
 }
 
-QString Guest::Failure() const {
+QString Guest::failure() const {
   QFile log(m_dir.filePath(QStringLiteral("kernel.log")));
   QString tail;
   if (log.open(QIODevice::ReadOnly)) tail = QString::fromUtf8(log.readAll().right(3000));
@@ -347,28 +347,28 @@ QString Guest::Failure() const {
   return m_failure + ended + QStringLiteral("\n--- end of the guest's log ---\n") + tail;
 }
 
-bool Guest::WaitUntil(const std::function<bool()>& condition, Duration timeout) {
+bool Guest::waitUntil(const std::function<bool()>& condition, Duration timeout) {
   const QDeadlineTimer deadline(timeout);
   for (;;) {
     if (condition()) return true;
     if (deadline.hasExpired() || m_qemu.state() != QProcess::Running) return condition();
-    WaitForEvents(std::min(Duration(deadline.remainingTime()), Duration(50)));
+    waitForEvents(std::min(Duration(deadline.remainingTime()), Duration(50)));
   }
 }
 
-Guest::Reply Guest::Run(const QString& command, Duration timeout) {
+Guest::Reply Guest::run(const QString& command, Duration timeout) {
   Reply reply;
   if (!m_up) return reply;
   const QByteArray marker = "@@done-" + QByteArray::number(++m_commands) + ' ';
-  m_shell.Send("{ " + command.toUtf8() + "\n} </dev/null; echo \"" + marker + "$?\"\n");
+  m_shell.send("{ " + command.toUtf8() + "\n} </dev/null; echo \"" + marker + "$?\"\n");
   qsizetype at = -1;
-  WaitUntil(
+  waitUntil(
       [&] {
-        at = m_shell.Bytes(m_shellRead).indexOf(marker);
-        return at >= 0 && m_shell.Bytes(m_shellRead).indexOf('\n', at) >= 0;
+        at = m_shell.bytes(m_shellRead).indexOf(marker);
+        return at >= 0 && m_shell.bytes(m_shellRead).indexOf('\n', at) >= 0;
       },
       timeout);
-  const QByteArray seen = m_shell.Bytes(m_shellRead);
+  const QByteArray seen = m_shell.bytes(m_shellRead);
   if (at < 0) {
     reply.output = QString::fromUtf8(seen);
     return reply;
@@ -381,17 +381,17 @@ Guest::Reply Guest::Run(const QString& command, Duration timeout) {
   return reply;
 }
 
-std::optional<QString> Guest::ProgramLine(Duration timeout) {
+std::optional<QString> Guest::programLine(Duration timeout) {
   qsizetype end = -1;
-  if (!WaitUntil([&] { return (end = m_program.Bytes(m_programRead).indexOf('\n')) >= 0; },
+  if (!waitUntil([&] { return (end = m_program.bytes(m_programRead).indexOf('\n')) >= 0; },
                  timeout))
     return std::nullopt;
-  const QByteArray line = m_program.Bytes(m_programRead).left(end);
+  const QByteArray line = m_program.bytes(m_programRead).left(end);
   m_programRead += end + 1;
   return QString::fromUtf8(line).remove(QLatin1Char('\r'));
 }
 
-QString Guest::Monitor(const QString& command) {
+QString Guest::monitor(const QString& command) {
   if (!command.isEmpty()) {
     m_monitor.write(command.toUtf8() + '\n');
     m_monitor.waitForBytesWritten(5000);
@@ -404,7 +404,7 @@ QString Guest::Monitor(const QString& command) {
   return QString::fromUtf8(answer);
 }
 
-std::vector<TraceEvent> Guest::Trace(WallClock::time_point since) const {
+std::vector<TraceEvent> Guest::trace(WallClock::time_point since) const {
   // "1234@1797923267.248828:serial_write write addr 0x04 val 0x0b"
   static const QRegularExpression line(QStringLiteral(R"(^\d+@(\d+\.\d+):(\w+) (.*)$)"));
   std::vector<TraceEvent> events;
@@ -413,7 +413,7 @@ std::vector<TraceEvent> Guest::Trace(WallClock::time_point since) const {
   for (const QByteArray& raw : file.readAll().split('\n')) {
     const QRegularExpressionMatch match = line.match(QString::fromUtf8(raw));
     if (!match.hasMatch()) continue;
-    const WallClock::time_point when = FromTraceStamp(match.captured(1));
+    const WallClock::time_point when = fromTraceStamp(match.captured(1));
     if (when >= since) events.push_back({when, match.captured(2), match.captured(3)});
   }
   return events;

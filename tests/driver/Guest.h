@@ -26,13 +26,13 @@ struct TimedByte {
 // guest. Everything that came is kept with the time it was read.
 class GuestStream {
 public:
-  const std::vector<TimedByte>& Received() const { return m_received; }
-  QByteArray Bytes(std::size_t from = 0) const;
-  void Send(const QByteArray& bytes);
+  const std::vector<TimedByte>& received() const { return m_received; }
+  QByteArray bytes(std::size_t from = 0) const;
+  void send(const QByteArray& bytes);
 
 private:
   friend class Guest;
-  void Take();
+  void take();
 
   QLocalSocket m_socket;
   std::vector<TimedByte> m_received;
@@ -60,47 +60,47 @@ public:
   };
 
   // Why the rig cannot run on this machine (a missing package, no kernel), or empty.
-  static QString Unavailable();
+  static QString unavailable();
 
   explicit Guest(std::chrono::seconds lifetime = std::chrono::seconds(240));
   ~Guest();
   Guest(const Guest&) = delete;
   Guest& operator=(const Guest&) = delete;
 
-  bool IsUp() const { return m_up; }
+  bool isUp() const { return m_up; }
   // What went wrong at boot or since, with the end of the guest's kernel log.
-  QString Failure() const;
-  Duration BootTime() const { return m_bootTime; }
+  QString failure() const;
+  Duration bootTime() const { return m_bootTime; }
 
   // Runs a shell command line in the guest (its standard input is /dev/null) and waits for it.
-  Reply Run(const QString& command, Duration timeout = Duration(60000));
+  Reply run(const QString& command, Duration timeout = Duration(60000));
   // The program channel: a program started with "<&4 >&4" reads and writes it.
-  GuestStream& Program() { return m_program; }
+  GuestStream& program() { return m_program; }
   // The next line the program channel gives, without its end; nothing when the time is up.
-  std::optional<QString> ProgramLine(Duration timeout = Duration(60000));
+  std::optional<QString> programLine(Duration timeout = Duration(60000));
 
-  GuestStream& Uart() { return m_uart; }
-  GuestStream& Ftdi() { return m_ftdi; }
+  GuestStream& uart() { return m_uart; }
+  GuestStream& ftdi() { return m_ftdi; }
   // A command to QEMU's human monitor; returns its answer.
-  QString Monitor(const QString& command);
+  QString monitor(const QString& command);
 
   // The trace of both serial devices from the given time on.
-  std::vector<TraceEvent> Trace(WallClock::time_point since = {}) const;
+  std::vector<TraceEvent> trace(WallClock::time_point since = {}) const;
 
   // Reads every stream until the condition holds (true) or the time is up or QEMU ended (false).
-  bool WaitUntil(const std::function<bool()>& condition, Duration timeout);
-  void Watch(Duration time) {
-    WaitUntil([] { return false; }, time);
+  bool waitUntil(const std::function<bool()>& condition, Duration timeout);
+  void watch(Duration time) {
+    waitUntil([] { return false; }, time);
   }
 
   // The path under which the guest sees a file of this machine.
-  static QString GuestPath(const QString& hostPath);
+  static QString guestPath(const QString& hostPath);
 
 private:
-  bool Boot(std::chrono::seconds lifetime);
-  bool MakeInitramfs(std::chrono::seconds lifetime, QString& problem) const;
-  QString Path(const QString& name) const { return m_dir.filePath(name); }
-  bool Connect(GuestStream& stream, const QString& name);
+  bool boot(std::chrono::seconds lifetime);
+  bool makeInitramfs(std::chrono::seconds lifetime, QString& problem) const;
+  QString path(const QString& name) const { return m_dir.filePath(name); }
+  bool connect(GuestStream& stream, const QString& name);
 
   QTemporaryDir m_dir;
   QProcess m_qemu;

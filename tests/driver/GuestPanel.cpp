@@ -7,25 +7,25 @@ const QString kPid = QStringLiteral("/tmp/panel.pid");
 }  // namespace
 
 GuestPanel::GuestPanel(Guest& guest, const QString& device) : m_guest(guest) {
-  const QString program = Guest::GuestPath(QStringLiteral(DRIVER_PANEL_PROGRAM));
+  const QString program = Guest::guestPath(QStringLiteral(DRIVER_PANEL_PROGRAM));
   m_started.sent = WallClock::now();
-  const Guest::Reply reply = m_guest.Run(
+  const Guest::Reply reply = m_guest.run(
       QStringLiteral("mkdir -p -m 700 /tmp/runtime; (KAMERA_PORTS='COM1=%1' "
                      "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime '%2' <&4 >&4 2>%3 & "
                      "echo $! >%4; wait $!; echo \"exit $?\" >&4) >/dev/null 2>&1 &")
           .arg(device, program, kErrors, kPid));
-  if (reply.finished && reply.status == 0) m_started = Collect(QStringLiteral("started"));
+  if (reply.finished && reply.status == 0) m_started = collect(QStringLiteral("started"));
 }
 
 GuestPanel::~GuestPanel() {
-  if (!m_ended) m_guest.Run(QStringLiteral("kill $(cat %1); sleep 0.5").arg(kPid));
+  if (!m_ended) m_guest.run(QStringLiteral("kill $(cat %1); sleep 0.5").arg(kPid));
 }
 
-PanelAnswer GuestPanel::Collect(const QString& last) {
+PanelAnswer GuestPanel::collect(const QString& last) {
   PanelAnswer answer;
   answer.sent = WallClock::now();
   for (;;) {
-    const std::optional<QString> line = m_guest.ProgramLine(30s);
+    const std::optional<QString> line = m_guest.programLine(30s);
     if (!line) return answer;
     if (line->startsWith(QStringLiteral("box "))) {
       answer.boxTimes << line->section(QLatin1Char(' '), 1, 1).toInt();
@@ -42,17 +42,17 @@ PanelAnswer GuestPanel::Collect(const QString& last) {
   }
 }
 
-PanelAnswer GuestPanel::Do(const QString& command) {
+PanelAnswer GuestPanel::perform(const QString& command) {
   const WallClock::time_point sent = WallClock::now();
-  m_guest.Program().Send(command.toUtf8() + '\n');
-  PanelAnswer answer = Collect(QStringLiteral("done"));
+  m_guest.program().send(command.toUtf8() + '\n');
+  PanelAnswer answer = collect(QStringLiteral("done"));
   answer.sent = sent;
   return answer;
 }
 
-std::optional<int> GuestPanel::Exit() {
+std::optional<int> GuestPanel::exit() {
   while (!m_ended) {
-    const std::optional<QString> line = m_guest.ProgramLine(30s);
+    const std::optional<QString> line = m_guest.programLine(30s);
     if (!line) return std::nullopt;
     if (line->startsWith(QStringLiteral("exit "))) {
       m_ended = true;
@@ -62,6 +62,6 @@ std::optional<int> GuestPanel::Exit() {
   return std::nullopt;
 }
 
-QString GuestPanel::Pid() { return m_guest.Run(QStringLiteral("cat ") + kPid).output.trimmed(); }
+QString GuestPanel::pid() { return m_guest.run(QStringLiteral("cat ") + kPid).output.trimmed(); }
 
-QString GuestPanel::Errors() { return m_guest.Run(QStringLiteral("cat ") + kErrors).output; }
+QString GuestPanel::errors() { return m_guest.run(QStringLiteral("cat ") + kErrors).output; }

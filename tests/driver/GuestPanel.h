@@ -28,18 +28,18 @@ public:
   GuestPanel(const GuestPanel&) = delete;
   GuestPanel& operator=(const GuestPanel&) = delete;
 
-  bool Started() const { return m_started.done; }
-  const PanelAnswer& StartUp() const { return m_started; }  // the boxes of the start-up
-  PanelAnswer Do(const QString& command);
+  bool started() const { return m_started.done; }
+  const PanelAnswer& startUp() const { return m_started; }  // the boxes of the start-up
+  PanelAnswer perform(const QString& command);
   // Waits for the program to end after "click Koniec"; its exit status, or nothing.
-  std::optional<int> Exit();
+  std::optional<int> exit();
   // What the program wrote on its standard error.
-  QString Errors();
+  QString errors();
   // Its process id in the guest.
-  QString Pid();
+  QString pid();
 
 private:
-  PanelAnswer Collect(const QString& last);
+  PanelAnswer collect(const QString& last);
 
   Guest& m_guest;
   PanelAnswer m_started;

@@ -24,7 +24,7 @@ struct LineSetting {
 
 // Every write of the modem control lines: the UART's modem control register (offset 4: bit 0 DTR,
 // bit 1 RTS), the FTDI chip's "set modem control" request.
-std::vector<ModemLines> ModemChanges(Adapter adapter, const std::vector<TraceEvent>& trace);
+std::vector<ModemLines> modemChanges(Adapter adapter, const std::vector<TraceEvent>& trace);
 // Every programming of the line: the UART's divisor or line control register, the FTDI chip's
 // rate or data format request.
-std::vector<LineSetting> LineSettings(Adapter adapter, const std::vector<TraceEvent>& trace);
+std::vector<LineSetting> lineSettings(Adapter adapter, const std::vector<TraceEvent>& trace);

@@ -22,15 +22,15 @@ const QString kUpLights = QStringLiteral("00 00 00 00 00 FF FF FF");
 constexpr char kXoff = 0x13;
 constexpr char kXon = 0x11;
 
-QString Device(Adapter adapter) {
+QString device(Adapter adapter) {
   return adapter == Adapter::Uart ? QStringLiteral("/dev/ttyS0") : QStringLiteral("/dev/ttyUSB0");
 }
 
-GuestStream& FarEnd(Guest& guest, Adapter adapter) {
-  return adapter == Adapter::Uart ? guest.Uart() : guest.Ftdi();
+GuestStream& farEnd(Guest& guest, Adapter adapter) {
+  return adapter == Adapter::Uart ? guest.uart() : guest.ftdi();
 }
 
-QStringList Frames(const QByteArray& bytes) {
+QStringList framesIn(const QByteArray& bytes) {
   QStringList frames;
   for (qsizetype at = 0; at < bytes.size(); at += 8)
     frames << QString::fromLatin1(bytes.mid(at, 8).toHex(' ').toUpper());
@@ -39,42 +39,42 @@ QStringList Frames(const QByteArray& bytes) {
 
 // The same line, the rate within half a per cent: the FTDI chip makes its rate by dividing 3 MHz
 // in eighths, and QEMU's trace gives the rate that results (57553 for 57600, 115384 for 115200).
-bool SameLine(const QString& actual, const QString& expected) {
+bool sameLine(const QString& actual, const QString& expected) {
   const double rate = actual.section(QLatin1Char(' '), 0, 0).toDouble();
   const double wanted = expected.section(QLatin1Char(' '), 0, 0).toDouble();
   return std::abs(rate - wanted) <= wanted * 0.005 &&
          actual.section(QLatin1Char(' '), 1) == expected.section(QLatin1Char(' '), 1);
 }
 
-double Milliseconds(WallClock::duration time) {
+double milliseconds(WallClock::duration time) {
   return std::chrono::duration<double, std::milli>(time).count();
 }
 
 // The last line setting programmed before the given time, or "" when there was none.
-QString SettingAt(const std::vector<LineSetting>& settings, WallClock::time_point when) {
+QString settingAt(const std::vector<LineSetting>& settings, WallClock::time_point when) {
   QString text;
   for (const LineSetting& setting : settings)
     if (setting.when <= when) text = setting.text;
   return text;
 }
 
-QString LockFile(Adapter adapter) {
-  return QStringLiteral("/run/lock/LCK..") + Device(adapter).section(QLatin1Char('/'), -1);
+QString lockFile(Adapter adapter) {
+  return QStringLiteral("/run/lock/LCK..") + device(adapter).section(QLatin1Char('/'), -1);
 }
 
 // The PID a UUCP lock file names (its first line), or "" when there is no lock file.
-QString LockOwner(Guest& guest, Adapter adapter) {
-  const Guest::Reply reply = guest.Run(QStringLiteral("head -n 1 %1").arg(LockFile(adapter)));
+QString lockOwner(Guest& guest, Adapter adapter) {
+  const Guest::Reply reply = guest.run(QStringLiteral("head -n 1 %1").arg(lockFile(adapter)));
   return reply.status == 0 ? reply.output.trimmed() : QString();
 }
 
 // A second panel on the device, started and ended at once (its input is empty): the text of the
 // first error box of its start-up.
-QString SecondPanel(Guest& guest, Adapter adapter) {
+QString secondPanel(Guest& guest, Adapter adapter) {
   return guest
-      .Run(QStringLiteral("KAMERA_PORTS='COM1=%1' QT_QPA_PLATFORM=offscreen "
+      .run(QStringLiteral("KAMERA_PORTS='COM1=%1' QT_QPA_PLATFORM=offscreen "
                           "XDG_RUNTIME_DIR=/tmp/runtime '%2' 2>/dev/null | grep -m 1 '^box'")
-               .arg(Device(adapter), Guest::GuestPath(QStringLiteral(DRIVER_PANEL_PROGRAM))))
+               .arg(device(adapter), Guest::guestPath(QStringLiteral(DRIVER_PANEL_PROGRAM))))
       .output.trimmed()
       .section(QLatin1Char(' '), 2);
 }
@@ -86,28 +86,28 @@ class Holder {
 public:
   Holder(Guest& guest, const QString& kind, Adapter adapter) : m_guest(guest) {
     const QString program =
-        Guest::GuestPath(kind == QStringLiteral("qt") ? QStringLiteral(QT_SERIAL_PORT_USER)
+        Guest::guestPath(kind == QStringLiteral("qt") ? QStringLiteral(QT_SERIAL_PORT_USER)
                                                       : QStringLiteral(DRIVER_EXCLUSIVE_PROGRAM));
-    m_guest.Run(QStringLiteral("rm -f /tmp/hold.*; mkfifo /tmp/hold.in; "
+    m_guest.run(QStringLiteral("rm -f /tmp/hold.*; mkfifo /tmp/hold.in; "
                                "('%1' hold %2 </tmp/hold.in >/tmp/hold.out 2>&1; "
                                "echo $? >/tmp/hold.status) & "
                                "(sleep 600 >/tmp/hold.in & echo $! >/tmp/hold.writer); n=0; "
                                "while [ ! -s /tmp/hold.out ] && [ ! -e /tmp/hold.status ] && "
                                "[ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done")
-                    .arg(program, Device(adapter)));
-    m_said = m_guest.Run(QStringLiteral("head -n 1 /tmp/hold.out")).output.trimmed();
+                    .arg(program, device(adapter)));
+    m_said = m_guest.run(QStringLiteral("head -n 1 /tmp/hold.out")).output.trimmed();
     if (m_said.isEmpty()) m_said = QStringLiteral("refused");
   }
-  ~Holder() { Release(); }
+  ~Holder() { release(); }
   Holder(const Holder&) = delete;
   Holder& operator=(const Holder&) = delete;
 
-  QString Said() const { return m_said; }
+  QString said() const { return m_said; }
   // Ends its input, so that it lets the device go as its kind of program does, and waits for it.
-  void Release() {
+  void release() {
     if (m_released) return;
     m_released = true;
-    m_guest.Run(
+    m_guest.run(
         QStringLiteral("kill $(cat /tmp/hold.writer); n=0; "
                        "while [ ! -e /tmp/hold.status ] && [ $n -lt 100 ]; do "
                        "sleep 0.1; n=$((n+1)); done"));
@@ -128,16 +128,16 @@ class TestDriver : public QObject {
   std::unique_ptr<Guest> m_guest;
 
   // The guest of this run, booted at first use and again after a case that failed.
-  Guest* TheGuest() {
+  Guest* theGuest() {
     if (!m_guest) {
       m_guest = std::make_unique<Guest>(std::chrono::seconds(300));
-      if (m_guest->IsUp())
-        qInfo("guest booted in %lld ms", static_cast<long long>(m_guest->BootTime().count()));
+      if (m_guest->isUp())
+        qInfo("guest booted in %lld ms", static_cast<long long>(m_guest->bootTime().count()));
     }
-    return m_guest->IsUp() ? m_guest.get() : nullptr;
+    return m_guest->isUp() ? m_guest.get() : nullptr;
   }
 
-  static void AdapterRows() {
+  static void adapterRows() {
     QTest::addColumn<Adapter>("adapter");
     QTest::newRow("UART") << Adapter::Uart;
     QTest::newRow("FTDI") << Adapter::Ftdi;
@@ -146,37 +146,37 @@ class TestDriver : public QObject {
   int m_plugs = 0;  // adapters plugged in since boot, each under an id of its own
 
   // device_del, then waits until the guest's /dev/ttyUSB0 is gone.
-  bool Unplug(Guest& guest) {
-    guest.Monitor(m_plugs == 0 ? QStringLiteral("device_del ftdi")
+  bool unplug(Guest& guest) {
+    guest.monitor(m_plugs == 0 ? QStringLiteral("device_del ftdi")
                                : QStringLiteral("device_del ftdi%1").arg(m_plugs));
     return guest
-               .Run(
+               .run(
                    QStringLiteral("n=0; while [ -e /dev/ttyUSB0 ] && [ $n -lt 100 ]; do sleep 0.1; "
                                   "n=$((n+1)); done; [ ! -e /dev/ttyUSB0 ]"))
                .status == 0;
   }
   // device_add with a new id, then waits until the guest has /dev/ttyUSB0, and no other name.
-  bool Plug(Guest& guest) {
-    guest.Monitor(QStringLiteral("device_add usb-serial,chardev=ftdi,id=ftdi%1").arg(++m_plugs));
+  bool plug(Guest& guest) {
+    guest.monitor(QStringLiteral("device_add usb-serial,chardev=ftdi,id=ftdi%1").arg(++m_plugs));
     return guest
-               .Run(QStringLiteral("n=0; while [ ! -e /dev/ttyUSB0 ] && [ ! -e /dev/ttyUSB1 ] && "
+               .run(QStringLiteral("n=0; while [ ! -e /dev/ttyUSB0 ] && [ ! -e /dev/ttyUSB1 ] && "
                                    "[ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done; sleep 0.3; "
                                    "[ -e /dev/ttyUSB0 ] && [ ! -e /dev/ttyUSB1 ]"))
                .status == 0;
   }
 
-  static void LineSettingRows(Adapter adapter);
-  void CheckLineSetting(Adapter adapter);
+  static void lineSettingRows(Adapter adapter);
+  void checkLineSetting(Adapter adapter);
 
 private slots:
   void initTestCase() {
-    const QString problem = Guest::Unavailable();
+    const QString problem = Guest::unavailable();
     if (!problem.isEmpty()) QFAIL(qPrintable(problem));
   }
 
   void cleanup() {
     if (QTest::currentTestFailed() && m_guest) {
-      qWarning("%s", qPrintable(m_guest->Failure()));
+      qWarning("%s", qPrintable(m_guest->failure()));
       m_guest.reset();  // the next case gets a fresh guest
       m_plugs = 0;
     }
@@ -185,29 +185,29 @@ private slots:
   // The kernel raises DTR and RTS when the device is opened; the panel's open clears them before
   // its first frame, and nothing after that raises them: no frame, no settings change that keeps
   // "None" flow control, not the close.
-  void open_data() { AdapterRows(); }
+  void open_data() { adapterRows(); }
   void open() {
     QFETCH(Adapter, adapter);
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
     const WallClock::time_point before = WallClock::now();
-    const std::size_t from = FarEnd(*guest, adapter).Received().size();
-    GuestPanel panel(*guest, Device(adapter));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QCOMPARE(panel.StartUp().boxes, QStringList());
-    QVERIFY(guest->WaitUntil([&] { return FarEnd(*guest, adapter).Received().size() >= from + 8; },
+    const std::size_t from = farEnd(*guest, adapter).received().size();
+    GuestPanel panel(*guest, device(adapter));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.startUp().boxes, QStringList());
+    QVERIFY(guest->waitUntil([&] { return farEnd(*guest, adapter).received().size() >= from + 8; },
                              10s));
-    const WallClock::time_point firstFrame = FarEnd(*guest, adapter).Received()[from].when;
+    const WallClock::time_point firstFrame = farEnd(*guest, adapter).received()[from].when;
     for (const char* command :
          {"click KKl1", "press KKl3", "release KKl3", "settings BaudRateCombo=19200", "click KKl2",
           "settings DataBitsCombo=7 ParityCombo=Even", "click KlWyl", "click Koniec"}) {
-      const PanelAnswer answer = panel.Do(QLatin1String(command));
+      const PanelAnswer answer = panel.perform(QLatin1String(command));
       QVERIFY2(answer.done && answer.boxes.isEmpty(),
                qPrintable(QStringLiteral("%1: %2").arg(command, answer.boxes.join('|'))));
     }
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QCOMPARE(panel.exit(), std::optional<int>(0));
 
-    const std::vector<ModemLines> changes = ModemChanges(adapter, guest->Trace(before));
+    const std::vector<ModemLines> changes = modemChanges(adapter, guest->trace(before));
     QVERIFY2(!changes.empty(), "the trace shows no write of the modem lines at all");
     // The open's own raise, then the panel's clear.
     const auto raised = std::find_if(changes.begin(), changes.end(), [](const ModemLines& lines) {
@@ -218,7 +218,7 @@ private slots:
     QVERIFY2(cleared != changes.end(), "DTR or RTS was never made inactive");
     if (raised != changes.end()) {
       qInfo("%s: DTR/RTS active for %.3f ms at open", QTest::currentDataTag(),
-            Milliseconds(cleared->when - raised->when));
+            milliseconds(cleared->when - raised->when));
     }
     QVERIFY2(cleared->when < firstFrame, "the start-up frame was sent with DTR or RTS active");
     for (auto later = cleared; later != changes.end(); ++later) {
@@ -226,21 +226,21 @@ private slots:
                qPrintable(QStringLiteral("DTR %1, RTS %2 %3 ms after the open's clear")
                               .arg(later->dtr)
                               .arg(later->rts)
-                              .arg(Milliseconds(later->when - cleared->when))));
+                              .arg(milliseconds(later->when - cleared->when))));
     }
   }
 
   // Every frame of a session reaches the far end byte for byte, in order, one frame per change.
-  void frames_data() { AdapterRows(); }
+  void frames_data() { adapterRows(); }
   void frames() {
     QFETCH(Adapter, adapter);
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
-    const std::size_t from = FarEnd(*guest, adapter).Received().size();
-    GuestPanel panel(*guest, Device(adapter));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QVERIFY(guest->WaitUntil([&] { return FarEnd(*guest, adapter).Bytes(from).size() >= 8; }, 10s));
-    QCOMPARE(Frames(FarEnd(*guest, adapter).Bytes(from)), QStringList{kOff});
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    const std::size_t from = farEnd(*guest, adapter).received().size();
+    GuestPanel panel(*guest, device(adapter));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QVERIFY(guest->waitUntil([&] { return farEnd(*guest, adapter).bytes(from).size() >= 8; }, 10s));
+    QCOMPARE(framesIn(farEnd(*guest, adapter).bytes(from)), QStringList{kOff});
     const std::pair<const char*, QString> session[] = {
         {"click KKl1", kLight1},
         {"click KKl2", kLights},
@@ -250,80 +250,81 @@ private slots:
         {"click KlWyl", kOff}};
     QStringList expected{kOff};
     for (const auto& [command, frame] : session) {
-      const PanelAnswer answer = panel.Do(QLatin1String(command));
+      const PanelAnswer answer = panel.perform(QLatin1String(command));
       QVERIFY2(answer.done && answer.boxes.isEmpty(), command);
       expected << frame;
       // Each change is one whole frame at the far end before the next change is made.
       QVERIFY2(
-          guest->WaitUntil(
-              [&] { return FarEnd(*guest, adapter).Bytes(from).size() >= 8 * expected.size(); },
+          guest->waitUntil(
+              [&] { return farEnd(*guest, adapter).bytes(from).size() >= 8 * expected.size(); },
               10s),
           command);
-      QCOMPARE(Frames(FarEnd(*guest, adapter).Bytes(from)), expected);
+      QCOMPARE(framesIn(farEnd(*guest, adapter).bytes(from)), expected);
     }
-    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
-    guest->Watch(300ms);
-    QCOMPARE(Frames(FarEnd(*guest, adapter).Bytes(from)), expected);  // nothing at the close
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+    guest->watch(300ms);
+    QCOMPARE(framesIn(farEnd(*guest, adapter).bytes(from)), expected);  // nothing at the close
   }
 
   // Start-up programs 9600 8N1; each choice of the settings dialog reaches the device as
   // chosen; a refused choice leaves the device as it was.
-  void uartLineSettings_data() { LineSettingRows(Adapter::Uart); }
-  void uartLineSettings() { CheckLineSetting(Adapter::Uart); }
-  void ftdiLineSettings_data() { LineSettingRows(Adapter::Ftdi); }
-  void ftdiLineSettings() { CheckLineSetting(Adapter::Ftdi); }
+  void uartLineSettings_data() { lineSettingRows(Adapter::Uart); }
+  void uartLineSettings() { checkLineSetting(Adapter::Uart); }
+  void ftdiLineSettings_data() { lineSettingRows(Adapter::Ftdi); }
+  void ftdiLineSettings() { checkLineSetting(Adapter::Ftdi); }
 
   // With "Software" flow control and XOFF from the far end, the next frame's write ends at the
   // write time-out with the failure box; after XON nothing of that frame comes late, and the next
   // change goes out whole. (The emulated FTDI chip takes the XON/XOFF setting but does not act on
   // it, so this is shown on the UART.)
   void softwareFlowControl() {
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
-    GuestStream& far = guest->Uart();
-    const std::size_t from = far.Received().size();
-    GuestPanel panel(*guest, Device(Adapter::Uart));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    const PanelAnswer software = panel.Do(QStringLiteral("settings FlowControlCombo=Software"));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    GuestStream& far = guest->uart();
+    const std::size_t from = far.received().size();
+    GuestPanel panel(*guest, device(Adapter::Uart));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    const PanelAnswer software =
+        panel.perform(QStringLiteral("settings FlowControlCombo=Software"));
     QVERIFY2(software.done && software.boxes.isEmpty(), qPrintable(software.boxes.join('|')));
-    far.Send(QByteArray(1, kXoff));
-    guest->Watch(300ms);  // the guest takes it in
-    const PanelAnswer stopped = panel.Do(QStringLiteral("click KKl1"));
+    far.send(QByteArray(1, kXoff));
+    guest->watch(300ms);  // the guest takes it in
+    const PanelAnswer stopped = panel.perform(QStringLiteral("click KKl1"));
     QVERIFY(stopped.done);
     QCOMPARE(stopped.boxes.size(), 1);
     qInfo("the stopped write ended after %d ms: %s", stopped.boxTimes.front(),
           qPrintable(stopped.boxes.front()));
     QVERIFY2(stopped.boxTimes.front() >= 1700 && stopped.boxTimes.front() <= 2600,
              qPrintable(QString::number(stopped.boxTimes.front())));
-    far.Send(QByteArray(1, kXon));
-    guest->Watch(1000ms);
-    QCOMPARE(Frames(far.Bytes(from)), QStringList{kOff});  // nothing of the failed frame
+    far.send(QByteArray(1, kXon));
+    guest->watch(1000ms);
+    QCOMPARE(framesIn(far.bytes(from)), QStringList{kOff});  // nothing of the failed frame
     // Usable: the next change carries the whole state, the light of the failed frame included.
-    const PanelAnswer next = panel.Do(QStringLiteral("click KKl2"));
+    const PanelAnswer next = panel.perform(QStringLiteral("click KKl2"));
     QVERIFY2(next.done && next.boxes.isEmpty(), qPrintable(next.boxes.join('|')));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
-    QCOMPARE(Frames(far.Bytes(from)), (QStringList{kOff, kLights}));
-    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 16; }, 10s));
+    QCOMPARE(framesIn(far.bytes(from)), (QStringList{kOff, kLights}));
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
   }
 
   // The real program under an X server of the guest's own, driven with xdotool, "COM1" mapped
   // to the FTDI adapter: the start-up frame is there before the window, then a lighting click,
   // a hold on "Góra", "Koniec".
   void wholeProgram() {
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
-    GuestStream& far = guest->Ftdi();
-    const std::size_t from = far.Received().size();
-    const QString program = Guest::GuestPath(QStringLiteral(KAMERA_PROGRAM));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    GuestStream& far = guest->ftdi();
+    const std::size_t from = far.received().size();
+    const QString program = Guest::guestPath(QStringLiteral(KAMERA_PROGRAM));
     QVERIFY2(!program.isEmpty(), KAMERA_PROGRAM);
-    const Guest::Reply server = guest->Run(QStringLiteral(
+    const Guest::Reply server = guest->run(QStringLiteral(
         "Xvfb :7 -nolisten tcp -screen 0 1024x768x24 >/tmp/xvfb.log 2>&1 & echo $! >/tmp/xvfb.pid; "
         "n=0; while [ ! -e /tmp/.X11-unix/X7 ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n+1)); done; "
         "test -e /tmp/.X11-unix/X7"));
     QVERIFY2(server.finished && server.status == 0, qPrintable(server.output));
-    const Guest::Reply started = guest->Run(
+    const Guest::Reply started = guest->run(
         QStringLiteral("mkdir -p -m 700 /tmp/runtime; (DISPLAY=:7 KAMERA_PORTS=COM1=/dev/ttyUSB0 "
                        "XDG_RUNTIME_DIR=/tmp/runtime '%1' >/tmp/kamera.log 2>&1; "
                        "echo \"exit $?\" >&4) & "
@@ -332,11 +333,11 @@ private slots:
         60s);
     const WallClock::time_point windowSeen = WallClock::now();
     QVERIFY2(started.finished && started.status == 0, qPrintable(started.output));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 8; }, 10s));
-    QVERIFY2(far.Received()[from + 7].when < windowSeen, "the window came before the first frame");
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 8; }, 10s));
+    QVERIFY2(far.received()[from + 7].when < windowSeen, "the window came before the first frame");
     const auto xdo = [&](const QString& steps) {
       const Guest::Reply reply =
-          guest->Run(QStringLiteral("DISPLAY=:7 xdotool %1")
+          guest->run(QStringLiteral("DISPLAY=:7 xdotool %1")
                          .arg(steps)
                          .replace(QStringLiteral("@W"), QStringLiteral("$(cat /tmp/window)")));
       return reply.finished && reply.status == 0;
@@ -344,102 +345,102 @@ private slots:
     // The controls' centres in the client area: "Oświetlenie 1" (8,48 97×25), "Góra"
     // (64,152 57×49), "Koniec" (136,272 73×25).
     QVERIFY(xdo(QStringLiteral("mousemove --window @W 56 60 click 1")));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 16; }, 10s));
     QVERIFY(xdo(QStringLiteral("mousemove --window @W 92 176 mousedown 1")));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 24; }, 10s));
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 24; }, 10s));
     QVERIFY(xdo(QStringLiteral("mouseup 1")));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 32; }, 10s));
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 32; }, 10s));
     QVERIFY(xdo(QStringLiteral("mousemove --window @W 172 284 click 1")));
-    const std::optional<QString> exit = guest->ProgramLine(30s);
-    guest->Run(QStringLiteral("kill $(cat /tmp/xvfb.pid)"));
+    const std::optional<QString> exit = guest->programLine(30s);
+    guest->run(QStringLiteral("kill $(cat /tmp/xvfb.pid)"));
     QCOMPARE(exit, std::optional<QString>(QStringLiteral("exit 0")));
-    QCOMPARE(Frames(far.Bytes(from)),
+    QCOMPARE(framesIn(far.bytes(from)),
              (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 FF 00 FF"), kLight1}));
   }
   // Pulled out while the panel sends: the next change fails with one box, and the device is let
   // go at once, so the adapter comes back under its own name; the next change after its return
   // opens it again and its frame carries the whole state. Every frame at the far end is whole.
   void unplugWhileSending() {
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
-    GuestStream& far = guest->Ftdi();
-    const std::size_t from = far.Received().size();
-    GuestPanel panel(*guest, Device(Adapter::Ftdi));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QCOMPARE(panel.Do(QStringLiteral("click KKl1")).boxes, QStringList());
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
-    QVERIFY2(Unplug(*guest), "the adapter did not go");
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    GuestStream& far = guest->ftdi();
+    const std::size_t from = far.received().size();
+    GuestPanel panel(*guest, device(Adapter::Ftdi));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.perform(QStringLiteral("click KKl1")).boxes, QStringList());
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 16; }, 10s));
+    QVERIFY2(unplug(*guest), "the adapter did not go");
     for (const char* command : {"click KKl2", "click KKl1", "click KKl1"}) {
-      const PanelAnswer away = panel.Do(QLatin1String(command));
+      const PanelAnswer away = panel.perform(QLatin1String(command));
       QVERIFY(away.done);
       QCOMPARE(away.boxes.size(), 1);  // one box for each change while it is away
       QVERIFY2(away.boxes.front().startsWith(QStringLiteral("WriteFile function failed")),
                qPrintable(away.boxes.front()));
     }
-    QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
-    const PanelAnswer back = panel.Do(QStringLiteral("click KKl1"));
+    QVERIFY2(plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
+    const PanelAnswer back = panel.perform(QStringLiteral("click KKl1"));
     QVERIFY2(back.done && back.boxes.isEmpty(), qPrintable(back.boxes.join('|')));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 24; }, 10s));
-    guest->Watch(300ms);
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 24; }, 10s));
+    guest->watch(300ms);
     // The light switched while it was away is in the first frame after its return.
-    QCOMPARE(Frames(far.Bytes(from)),
+    QCOMPARE(framesIn(far.bytes(from)),
              (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 00 FF 00")}));
-    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
   }
 
   // Pulled out while idle: the line watcher lets the device go without a box, so it comes back
   // under its own name and the next change reaches it; pulled out again, "Koniec" still ends the
   // panel with status 0.
   void unplugWhileIdle() {
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
-    GuestStream& far = guest->Ftdi();
-    const std::size_t from = far.Received().size();
-    GuestPanel panel(*guest, Device(Adapter::Ftdi));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 8; }, 10s));
-    QVERIFY2(Unplug(*guest), "the adapter did not go");
-    guest->Watch(1000ms);
-    QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
-    const PanelAnswer back = panel.Do(QStringLiteral("click KKl2"));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    GuestStream& far = guest->ftdi();
+    const std::size_t from = far.received().size();
+    GuestPanel panel(*guest, device(Adapter::Ftdi));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 8; }, 10s));
+    QVERIFY2(unplug(*guest), "the adapter did not go");
+    guest->watch(1000ms);
+    QVERIFY2(plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
+    const PanelAnswer back = panel.perform(QStringLiteral("click KKl2"));
     QVERIFY(back.done);
     QCOMPARE(back.boxes, QStringList());  // none while idle, none now
-    QVERIFY(guest->WaitUntil([&] { return far.Bytes(from).size() >= 16; }, 10s));
-    QCOMPARE(Frames(far.Bytes(from)),
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 16; }, 10s));
+    QCOMPARE(framesIn(far.bytes(from)),
              (QStringList{kOff, QStringLiteral("00 00 00 00 00 00 FF 00")}));
-    QVERIFY2(Unplug(*guest), "the adapter did not go");
-    guest->Watch(1000ms);
-    const PanelAnswer end = panel.Do(QStringLiteral("click Koniec"));
+    QVERIFY2(unplug(*guest), "the adapter did not go");
+    guest->watch(1000ms);
+    const PanelAnswer end = panel.perform(QStringLiteral("click Koniec"));
     QVERIFY(end.done);
     QCOMPARE(end.boxes, QStringList());
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
-    QVERIFY2(Plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+    QVERIFY2(plug(*guest), "the adapter did not come back as /dev/ttyUSB0 alone");
   }
 
   // While the panel holds the device, its UUCP lock file names it; a second panel and a Qt Serial
   // Port program are refused; the lock goes with the panel, and the device is free again.
-  void panelHoldsPort_data() { AdapterRows(); }
+  void panelHoldsPort_data() { adapterRows(); }
   void panelHoldsPort() {
     QFETCH(Adapter, adapter);
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
-    GuestPanel panel(*guest, Device(adapter));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QCOMPARE(panel.StartUp().boxes, QStringList());
-    QCOMPARE(LockOwner(*guest, adapter), panel.Pid());
-    QCOMPARE(SecondPanel(*guest, adapter),
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    GuestPanel panel(*guest, device(adapter));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.startUp().boxes, QStringList());
+    QCOMPARE(lockOwner(*guest, adapter), panel.pid());
+    QCOMPARE(secondPanel(*guest, adapter),
              QStringLiteral("Unable to open com port (win error code: 16)"));
     {
       Holder qt(*guest, QStringLiteral("qt"), adapter);
-      QCOMPARE(qt.Said(), QStringLiteral("refused"));
+      QCOMPARE(qt.said(), QStringLiteral("refused"));
     }
-    QCOMPARE(LockOwner(*guest, adapter), panel.Pid());
-    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
-    QCOMPARE(LockOwner(*guest, adapter), QString());
+    QCOMPARE(lockOwner(*guest, adapter), panel.pid());
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+    QCOMPARE(lockOwner(*guest, adapter), QString());
     Holder after(*guest, QStringLiteral("qt"), adapter);
-    QCOMPARE(after.Said(), QStringLiteral("held"));
+    QCOMPARE(after.said(), QStringLiteral("held"));
   }
 
   // The other way round: a Qt Serial Port program (lock file and exclusive mode) or a program that
@@ -456,55 +457,55 @@ private slots:
   void otherProgramHoldsPort() {
     QFETCH(Adapter, adapter);
     QFETCH(QString, kind);
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
     Holder holder(*guest, kind, adapter);
-    QCOMPARE(holder.Said(), QStringLiteral("held"));
-    const QString holderLock = LockOwner(*guest, adapter);
+    QCOMPARE(holder.said(), QStringLiteral("held"));
+    const QString holderLock = lockOwner(*guest, adapter);
     QCOMPARE(holderLock.isEmpty(), kind != QStringLiteral("qt"));
-    const std::size_t from = FarEnd(*guest, adapter).Received().size();
+    const std::size_t from = farEnd(*guest, adapter).received().size();
     const WallClock::time_point before = WallClock::now();
-    GuestPanel panel(*guest, Device(adapter));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QCOMPARE(panel.StartUp().boxes,
+    GuestPanel panel(*guest, device(adapter));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.startUp().boxes,
              QStringList{QStringLiteral("Unable to open com port (win error code: 16)")});
-    QCOMPARE(LockOwner(*guest, adapter), holderLock);
-    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
-    QCOMPARE(LockOwner(*guest, adapter), holderLock);
-    QCOMPARE(FarEnd(*guest, adapter).Bytes(from), QByteArray());  // nothing was sent
+    QCOMPARE(lockOwner(*guest, adapter), holderLock);
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+    QCOMPARE(lockOwner(*guest, adapter), holderLock);
+    QCOMPARE(farEnd(*guest, adapter).bytes(from), QByteArray());  // nothing was sent
     // A lock file refuses before the device is opened, so the holder's modem lines are left alone.
     // Exclusive mode is seen only once open() has run, which raises DTR and RTS again on the FTDI
     // adapter (the 8250 driver writes them only when they change).
-    const std::vector<ModemLines> touched = ModemChanges(adapter, guest->Trace(before));
+    const std::vector<ModemLines> touched = modemChanges(adapter, guest->trace(before));
     for (const ModemLines& lines : touched)
       qInfo("the refused panel's open set DTR %d, RTS %d", lines.dtr, lines.rts);
     if (kind == QStringLiteral("qt")) QCOMPARE(touched.size(), std::size_t(0));
-    holder.Release();
-    QCOMPARE(LockOwner(*guest, adapter), QString());
+    holder.release();
+    QCOMPARE(lockOwner(*guest, adapter), QString());
   }
 
   // A lock file whose process is gone is replaced by the panel's own, which goes at the end.
-  void staleLock_data() { AdapterRows(); }
+  void staleLock_data() { adapterRows(); }
   void staleLock() {
     QFETCH(Adapter, adapter);
-    Guest* guest = TheGuest();
-    QVERIFY2(guest, qPrintable(m_guest->Failure()));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
     // A PID above the guest's pid_max names no process.
     QVERIFY(
-        guest->Run(QStringLiteral("printf '%10d\\n' 4194304 >%1").arg(LockFile(adapter))).status ==
+        guest->run(QStringLiteral("printf '%10d\\n' 4194304 >%1").arg(lockFile(adapter))).status ==
         0);
-    GuestPanel panel(*guest, Device(adapter));
-    QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-    QCOMPARE(panel.StartUp().boxes, QStringList());
-    QCOMPARE(LockOwner(*guest, adapter), panel.Pid());
-    QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-    QCOMPARE(panel.Exit(), std::optional<int>(0));
-    QCOMPARE(LockOwner(*guest, adapter), QString());
+    GuestPanel panel(*guest, device(adapter));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.startUp().boxes, QStringList());
+    QCOMPARE(lockOwner(*guest, adapter), panel.pid());
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+    QCOMPARE(lockOwner(*guest, adapter), QString());
   }
 };
 
-void TestDriver::LineSettingRows(Adapter adapter) {
+void TestDriver::lineSettingRows(Adapter adapter) {
   // choices in the dialog, the device's line afterwards (empty: left as it was), a box expected
   QTest::addColumn<QStringList>("choices");
   QTest::addColumn<QString>("line");
@@ -531,34 +532,34 @@ void TestDriver::LineSettingRows(Adapter adapter) {
       true);
 }
 
-void TestDriver::CheckLineSetting(Adapter adapter) {
+void TestDriver::checkLineSetting(Adapter adapter) {
   QFETCH(QStringList, choices);
   QFETCH(QString, line);
   QFETCH(bool, refused);
-  Guest* guest = TheGuest();
-  QVERIFY2(guest, qPrintable(m_guest->Failure()));
+  Guest* guest = theGuest();
+  QVERIFY2(guest, qPrintable(m_guest->failure()));
   const WallClock::time_point before = WallClock::now();
-  GuestPanel panel(*guest, Device(adapter));
-  QVERIFY2(panel.Started(), qPrintable(panel.Errors()));
-  const PanelAnswer start = panel.Do(QStringLiteral("click KKl1"));  // the line is in use
+  GuestPanel panel(*guest, device(adapter));
+  QVERIFY2(panel.started(), qPrintable(panel.errors()));
+  const PanelAnswer start = panel.perform(QStringLiteral("click KKl1"));  // the line is in use
   QVERIFY(start.done);
-  const QString atStart = SettingAt(LineSettings(adapter, guest->Trace(before)), start.answered);
+  const QString atStart = settingAt(lineSettings(adapter, guest->trace(before)), start.answered);
   QCOMPARE(atStart, QStringLiteral("9600 8N1"));
   if (!choices.isEmpty()) {
-    const PanelAnswer change = panel.Do(QStringLiteral("settings ") + choices.join(' '));
+    const PanelAnswer change = panel.perform(QStringLiteral("settings ") + choices.join(' '));
     QVERIFY(change.done);
     QCOMPARE(change.boxes.size(), refused ? 1 : 0);
-    const std::vector<LineSetting> settings = LineSettings(adapter, guest->Trace(before));
-    const QString after = SettingAt(settings, change.answered);
-    QVERIFY2(SameLine(after, refused ? atStart : line), qPrintable(after));
+    const std::vector<LineSetting> settings = lineSettings(adapter, guest->trace(before));
+    const QString after = settingAt(settings, change.answered);
+    QVERIFY2(sameLine(after, refused ? atStart : line), qPrintable(after));
     if (refused) {
       for (const LineSetting& setting : settings)
         if (setting.when > start.answered)
           QVERIFY2(setting.text == atStart, qPrintable(setting.text));
     }
   }
-  QVERIFY(panel.Do(QStringLiteral("click Koniec")).done);
-  QCOMPARE(panel.Exit(), std::optional<int>(0));
+  QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+  QCOMPARE(panel.exit(), std::optional<int>(0));
 }
 
 QTEST_GUILESS_MAIN(TestDriver)
