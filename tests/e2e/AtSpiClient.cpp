@@ -5,19 +5,19 @@
 #include <stdexcept>
 
 namespace {
-QString Take(gchar* text) {
+QString take(gchar* text) {
   const QString taken = QString::fromUtf8(text ? text : "");
   g_free(text);
   return taken;
 }
 
-QString NameOf(AtspiAccessible* object) { return Take(atspi_accessible_get_name(object, nullptr)); }
+QString nameOf(AtspiAccessible* object) { return take(atspi_accessible_get_name(object, nullptr)); }
 
-QString DescriptionOf(AtspiAccessible* object) {
-  return Take(atspi_accessible_get_description(object, nullptr));
+QString descriptionOf(AtspiAccessible* object) {
+  return take(atspi_accessible_get_description(object, nullptr));
 }
 
-QStringList StatesOf(AtspiAccessible* object) {
+QStringList statesOf(AtspiAccessible* object) {
   QStringList names;
   AtspiStateSet* set = atspi_accessible_get_state_set(object);
   if (!set) return names;
@@ -33,7 +33,7 @@ QStringList StatesOf(AtspiAccessible* object) {
   return names;
 }
 
-QRect ExtentsOf(AtspiAccessible* object) {
+QRect extentsOf(AtspiAccessible* object) {
   AtspiComponent* component = atspi_accessible_get_component_iface(object);
   if (!component) return {};
   AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
@@ -44,16 +44,16 @@ QRect ExtentsOf(AtspiAccessible* object) {
   return extents;
 }
 
-void Collect(AtspiAccessible* object, int depth, std::vector<AtSpiClient::Object>& into) {
+void collect(AtspiAccessible* object, int depth, std::vector<AtSpiClient::Object>& into) {
   // Read afresh each time, not from what libatspi keeps of the application.
   if (depth == 0) atspi_accessible_set_cache_mask(object, ATSPI_CACHE_NONE);
-  into.push_back({Take(atspi_accessible_get_role_name(object, nullptr)), NameOf(object),
-                  DescriptionOf(object), StatesOf(object), ExtentsOf(object), depth});
+  into.push_back({take(atspi_accessible_get_role_name(object, nullptr)), nameOf(object),
+                  descriptionOf(object), statesOf(object), extentsOf(object), depth});
   const gint children = atspi_accessible_get_child_count(object, nullptr);
   for (gint i = 0; i < children; ++i) {
     AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
     if (!child) continue;
-    Collect(child, depth + 1, into);
+    collect(child, depth + 1, into);
     g_object_unref(child);
   }
 }
@@ -68,10 +68,10 @@ struct AtSpiClient::Listener {
   std::vector<Event> arrived;
 
   // libatspi hands each event over to the callback, which frees it.
-  static void Heard(AtspiEvent* event, void* self) {
+  static void heard(AtspiEvent* event, void* self) {
     static_cast<Listener*>(self)->arrived.push_back({QString::fromUtf8(event->type),
-                                                     NameOf(event->source),
-                                                     DescriptionOf(event->source), event->detail1});
+                                                     nameOf(event->source),
+                                                     descriptionOf(event->source), event->detail1});
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
 };
@@ -80,7 +80,7 @@ AtSpiClient::AtSpiClient(const QString& sessionBus) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.toUtf8());
   if (atspi_init() > 1) throw std::runtime_error("libatspi could not start");
   m_listener = std::make_unique<Listener>();
-  m_listener->listener = atspi_event_listener_new(&Listener::Heard, m_listener.get(), nullptr);
+  m_listener->listener = atspi_event_listener_new(&Listener::heard, m_listener.get(), nullptr);
   for (const char* type : kEventTypes)
     if (!atspi_event_listener_register(m_listener->listener, type, nullptr))
       throw std::runtime_error(std::string("cannot listen for ") + type);
@@ -94,7 +94,7 @@ AtSpiClient::~AtSpiClient() {
   // accessibility bus ends with the program.
 }
 
-std::vector<AtSpiClient::Object> AtSpiClient::Objects(qint64 pid) const {
+std::vector<AtSpiClient::Object> AtSpiClient::objects(qint64 pid) const {
   std::vector<Object> objects;
   AtspiAccessible* desktop = atspi_get_desktop(0);
   const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
@@ -102,14 +102,14 @@ std::vector<AtSpiClient::Object> AtSpiClient::Objects(qint64 pid) const {
     AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
     if (!application) continue;
     if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(pid))
-      Collect(application, 0, objects);
+      collect(application, 0, objects);
     g_object_unref(application);
   }
   g_object_unref(desktop);
   return objects;
 }
 
-void AtSpiClient::Pump() {
+void AtSpiClient::pump() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   for (Event& event : m_listener->arrived) m_events.push_back(std::move(event));

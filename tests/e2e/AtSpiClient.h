@@ -34,11 +34,11 @@ public:
   AtSpiClient& operator=(const AtSpiClient&) = delete;
 
   // The application's objects, read afresh, depth first; empty while it is not on the bus.
-  std::vector<Object> Objects(qint64 pid) const;
+  std::vector<Object> objects(qint64 pid) const;
   // Takes the events that have arrived.
-  void Pump();
-  const std::vector<Event>& Events() const { return m_events; }
-  void ForgetEvents() { m_events.clear(); }
+  void pump();
+  const std::vector<Event>& events() const { return m_events; }
+  void forgetEvents() { m_events.clear(); }
 
 private:
   struct Listener;

@@ -10,7 +10,7 @@
 #include <map>
 
 // Where the panel's controls lie, in its client area.
-inline QRect ControlRect(const QString& name) {
+inline QRect controlRect(const QString& name) {
   static const std::map<QString, QRect> controls{
       {QStringLiteral("KKl1"), {8, 48, 97, 25}},
       {QStringLiteral("KKl2"), {8, 88, 97, 25}},
@@ -33,12 +33,12 @@ inline QRect ControlRect(const QString& name) {
 inline const QPoint Parking(1010, 750);
 
 // xdotool's words for moving the pointer to a point of the screen.
-inline QStringList MoveTo(const QPoint& point) {
+inline QStringList moveTo(const QPoint& point) {
   return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
 }
 
 // A frame as a session shows it ("00 00 00 00 00 FF 00 00"), with the given slots on.
-inline QString FrameWith(std::initializer_list<int> on = {}) {
+inline QString frameWith(std::initializer_list<int> on = {}) {
   QByteArray frame(8, '\0');
   for (const int slot : on) frame[slot] = char(0xFF);
   return QString::fromLatin1(frame.toHex(' ').toUpper());

@@ -13,7 +13,7 @@
 namespace {
 bool g_withoutSerialDevices = false;
 
-QProcessEnvironment DisplayEnvironment(const QString& display) {
+QProcessEnvironment displayEnvironment(const QString& display) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("DISPLAY"), display);
   // Nothing of the desktop that runs the tests may reach the program under test.
@@ -25,7 +25,7 @@ QProcessEnvironment DisplayEnvironment(const QString& display) {
 }
 }  // namespace
 
-bool Session::HideSerialDevices() {
+bool Session::hideSerialDevices() {
   // Hiding the machine's serial devices takes root; every run maps COM1 away from them anyway.
   const QString wrapper = QStringLiteral(WITHOUT_SERIAL_DEVICES);
   g_withoutSerialDevices = !wrapper.isEmpty() && ::geteuid() == 0 &&
@@ -33,9 +33,9 @@ bool Session::HideSerialDevices() {
   return g_withoutSerialDevices;
 }
 
-bool RunXdotool(const QString& display, const QStringList& arguments) {
+bool runXdotool(const QString& display, const QStringList& arguments) {
   QProcess xdo;
-  xdo.setProcessEnvironment(DisplayEnvironment(display));
+  xdo.setProcessEnvironment(displayEnvironment(display));
   xdo.setProcessChannelMode(QProcess::ForwardedChannels);
   dieWithParent(xdo);
   xdo.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
@@ -43,7 +43,7 @@ bool RunXdotool(const QString& display, const QStringList& arguments) {
          xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
 
-QString HexFrame(const QByteArray& bytes) {
+QString hexFrame(const QByteArray& bytes) {
   return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
@@ -55,7 +55,7 @@ Session::Session(const QString& display, const QString& program, const QStringLi
     m_pty = std::make_unique<PtyPair>();
     device = m_pty->devicePath();
   }
-  QProcessEnvironment environment = DisplayEnvironment(display);
+  QProcessEnvironment environment = displayEnvironment(display);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
@@ -74,7 +74,7 @@ Session::Session(const QString& display, const QString& program, const QStringLi
   }
   m_program.waitForStarted();
 
-  m_xdo.setProcessEnvironment(DisplayEnvironment(display));
+  m_xdo.setProcessEnvironment(displayEnvironment(display));
   m_xdo.setProcessChannelMode(QProcess::ForwardedChannels);
   dieWithParent(m_xdo);
 }
@@ -90,11 +90,11 @@ Session::~Session() {
   }
 }
 
-bool Session::Started() const {
-  return m_x.IsConnected() && m_program.state() != QProcess::NotRunning;
+bool Session::started() const {
+  return m_x.isConnected() && m_program.state() != QProcess::NotRunning;
 }
 
-void Session::ReadLine(Clock::time_point now) {
+void Session::readLine(Clock::time_point now) {
   if (!m_pty) return;
   char buffer[256];
   for (;;) {
@@ -105,85 +105,85 @@ void Session::ReadLine(Clock::time_point now) {
   }
 }
 
-void Session::PumpOnce(std::chrono::milliseconds timeout) {
+void Session::pumpOnce(std::chrono::milliseconds timeout) {
   pollfd descriptors[2];
   nfds_t count = 0;
   if (m_pty) descriptors[count++] = {m_pty->farEnd(), POLLIN, 0};
-  if (m_x.IsConnected()) descriptors[count++] = {m_x.Descriptor(), POLLIN, 0};
-  if (m_x.HasQueuedEvents()) timeout = std::chrono::milliseconds(0);
+  if (m_x.isConnected()) descriptors[count++] = {m_x.descriptor(), POLLIN, 0};
+  if (m_x.hasQueuedEvents()) timeout = std::chrono::milliseconds(0);
   ::poll(descriptors, count, static_cast<int>(timeout.count()));
   // The line first: a window seen in this round was mapped after whatever the line holds now.
   const Clock::time_point now = Clock::now();
-  ReadLine(now);
-  m_x.TakeEvents(now, m_line.size());
+  readLine(now);
+  m_x.takeEvents(now, m_line.size());
 }
 
-bool Session::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+bool Session::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
     // Short rounds, so that a condition that reads the screen is looked at again soon.
-    PumpOnce(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
+    pumpOnce(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
                       std::chrono::milliseconds(20)));
   }
 }
 
-void Session::Watch(std::chrono::milliseconds time) {
-  WaitUntil([] { return false; }, time);
+void Session::watch(std::chrono::milliseconds time) {
+  waitUntil([] { return false; }, time);
 }
 
-bool Session::WaitForExit(std::chrono::milliseconds timeout) {
+bool Session::waitForExit(std::chrono::milliseconds timeout) {
   const bool ended = m_program.waitForFinished(static_cast<int>(timeout.count()));
-  ReadLine(Clock::now());
+  readLine(Clock::now());
   return ended;
 }
 
-QStringList Session::Frames() const {
+QStringList Session::frames() const {
   QStringList frames;
   QByteArray frame;
   for (const LineByte& byte : m_line) {
     frame.append(static_cast<char>(byte.value));
     if (frame.size() == 8) {
-      frames << HexFrame(frame);
+      frames << hexFrame(frame);
       frame.clear();
     }
   }
-  if (!frame.isEmpty()) frames << HexFrame(frame);
+  if (!frame.isEmpty()) frames << hexFrame(frame);
   return frames;
 }
 
-QStringList Session::FramesOnceThere(qsizetype count) {
-  WaitUntil([&] { return Frames().size() >= count; });
-  return Frames();
+QStringList Session::framesOnceThere(qsizetype count) {
+  waitUntil([&] { return frames().size() >= count; });
+  return frames();
 }
 
-std::optional<WindowChange> Session::FirstMap(const QString& title) const {
-  for (const WindowChange& change : m_x.Changes())
+std::optional<WindowChange> Session::firstMap(const QString& title) const {
+  for (const WindowChange& change : m_x.changes())
     if (change.kind == WindowChange::Mapped && change.title == title) return change;
   return std::nullopt;
 }
 
-bool Session::IsMapped(XWindowId window) const {
+bool Session::isMapped(XWindowId window) const {
   bool mapped = false;
-  for (const WindowChange& change : m_x.Changes())
+  for (const WindowChange& change : m_x.changes())
     if (change.window == window) mapped = change.kind == WindowChange::Mapped;
   return mapped;
 }
 
-bool Session::Xdo(const QStringList& arguments) {
-  StartXdo(arguments);
-  return FinishXdo();
+bool Session::xdo(const QStringList& arguments) {
+  startXdo(arguments);
+  return finishXdo();
 }
 
-Clock::time_point Session::StartXdo(const QStringList& arguments) {
+Clock::time_point Session::startXdo(const QStringList& arguments) {
   const Clock::time_point before = Clock::now();
   m_xdo.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
   return before;
 }
 
-bool Session::FinishXdo() {
+bool Session::finishXdo() {
   return m_xdo.waitForFinished(static_cast<int>(Patience.count())) &&
          m_xdo.exitStatus() == QProcess::NormalExit && m_xdo.exitCode() == 0;
 }

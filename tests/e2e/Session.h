@@ -38,45 +38,45 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  bool Started() const;
-  QString Display() const { return m_display; }
-  QProcess& Program() { return m_program; }
-  XClient& X() { return m_x; }
+  bool started() const;
+  QString display() const { return m_display; }
+  QProcess& program() { return m_program; }
+  XClient& x() { return m_x; }
   // The pseudo-terminal that "COM1" is mapped to; null for a missing port.
-  PtyPair* Pty() const { return m_pty.get(); }
+  PtyPair* pty() const { return m_pty.get(); }
 
   // Reads the line and the display until the condition holds (true) or the time is up (false).
-  bool WaitUntil(const std::function<bool()>& condition,
+  bool waitUntil(const std::function<bool()>& condition,
                  std::chrono::milliseconds timeout = Patience);
   // Reads the line and the display for the given time.
-  void Watch(std::chrono::milliseconds time);
+  void watch(std::chrono::milliseconds time);
   // Takes what the line and the display hold now, without waiting.
-  void Pump() { PumpOnce(std::chrono::milliseconds(0)); }
+  void pump() { pumpOnce(std::chrono::milliseconds(0)); }
   // Waits for the program to end; reads what it left on the line.
-  bool WaitForExit(std::chrono::milliseconds timeout = Patience);
+  bool waitForExit(std::chrono::milliseconds timeout = Patience);
 
-  const std::vector<LineByte>& Line() const { return m_line; }
+  const std::vector<LineByte>& line() const { return m_line; }
   // The line in frames of eight bytes, each as "00 00 00 00 00 00 00 FF"; an incomplete rest last.
-  QStringList Frames() const;
+  QStringList frames() const;
   // Frames() once at least this many frames have come, or when the time is up.
-  QStringList FramesOnceThere(qsizetype count);
+  QStringList framesOnceThere(qsizetype count);
   // The first map of a top-level window with exactly this title.
-  std::optional<WindowChange> FirstMap(const QString& title) const;
-  bool IsMapped(XWindowId window) const;
+  std::optional<WindowChange> firstMap(const QString& title) const;
+  bool isMapped(XWindowId window) const;
 
   // Runs xdotool on the session's display and waits for it; false when it failed.
-  bool Xdo(const QStringList& arguments);
+  bool xdo(const QStringList& arguments);
   // Starts xdotool without waiting and returns the time just before it was started.
-  Clock::time_point StartXdo(const QStringList& arguments);
-  bool FinishXdo();
+  Clock::time_point startXdo(const QStringList& arguments);
+  bool finishXdo();
 
   // Hides the machine's real serial devices from the programs started from now on, where the
   // wrapper works here; tells whether it does.
-  static bool HideSerialDevices();
+  static bool hideSerialDevices();
 
 private:
-  void PumpOnce(std::chrono::milliseconds timeout);
-  void ReadLine(Clock::time_point now);
+  void pumpOnce(std::chrono::milliseconds timeout);
+  void readLine(Clock::time_point now);
 
   QString m_display;
   QTemporaryDir m_runtimeDir;
@@ -87,6 +87,6 @@ private:
   QProcess m_xdo;
 };
 
-QString HexFrame(const QByteArray& bytes);
+QString hexFrame(const QByteArray& bytes);
 // Runs xdotool on the display and waits for it; false when it failed.
-bool RunXdotool(const QString& display, const QStringList& arguments);
+bool runXdotool(const QString& display, const QStringList& arguments);

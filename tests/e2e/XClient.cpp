@@ -13,14 +13,14 @@ namespace {
 // Xlib's default handler ends the process on any error; a window that goes away between an event
 // and the request about it is normal here. The last error is noted so that calls can report it.
 int g_lastError = 0;
-int NoteError(Display*, XErrorEvent* error) {
+int noteError(Display*, XErrorEvent* error) {
   g_lastError = error->error_code;
   return 0;
 }
 
 // Nor may a server that goes away (a test may stop its own) end it.
-int QuietIOError(Display*) { return 0; }
-void KeepGoing(Display*, void*) {}
+int quietIoError(Display*) { return 0; }
+void keepGoing(Display*, void*) {}
 
 struct XFreeDeleter {
   void operator()(void* data) const {
@@ -33,7 +33,7 @@ struct XImageDeleter {
   }
 };
 
-int Channel(unsigned long pixel, unsigned long mask) {
+int channel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
   const unsigned long max = mask >> shift;
@@ -42,11 +42,11 @@ int Channel(unsigned long pixel, unsigned long mask) {
 }  // namespace
 
 XClient::XClient(const QString& display) {
-  XSetErrorHandler(NoteError);
-  XSetIOErrorHandler(QuietIOError);
+  XSetErrorHandler(noteError);
+  XSetIOErrorHandler(quietIoError);
   m_display = XOpenDisplay(display.toLocal8Bit().constData());
   if (!m_display) return;
-  XSetIOErrorExitHandler(m_display, KeepGoing, nullptr);
+  XSetIOErrorExitHandler(m_display, keepGoing, nullptr);
   XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
   XSync(m_display, False);
 }
@@ -55,27 +55,27 @@ XClient::~XClient() {
   if (m_display) XCloseDisplay(m_display);
 }
 
-int XClient::Descriptor() const { return m_display ? ConnectionNumber(m_display) : -1; }
+int XClient::descriptor() const { return m_display ? ConnectionNumber(m_display) : -1; }
 
-bool XClient::HasQueuedEvents() const {
+bool XClient::hasQueuedEvents() const {
   return m_display && XEventsQueued(m_display, QueuedAlready) > 0;
 }
 
-void XClient::TakeEvents(Clock::time_point now, std::size_t lineBytes) {
+void XClient::takeEvents(Clock::time_point now, std::size_t lineBytes) {
   if (!m_display) return;
   while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
     if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(m_display)) {
       m_changes.push_back(
-          {WindowChange::Mapped, event.xmap.window, TitleOf(event.xmap.window), now, lineBytes});
+          {WindowChange::Mapped, event.xmap.window, titleOf(event.xmap.window), now, lineBytes});
     } else if (event.type == UnmapNotify && event.xunmap.event == DefaultRootWindow(m_display)) {
       m_changes.push_back({WindowChange::Unmapped, event.xunmap.window, {}, now, lineBytes});
     }
   }
 }
 
-QString XClient::TitleOf(XWindowId window) {
+QString XClient::titleOf(XWindowId window) {
   const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
   Atom type = 0;
@@ -98,7 +98,7 @@ QString XClient::TitleOf(XWindowId window) {
   return {};
 }
 
-QRect XClient::Geometry(XWindowId window) {
+QRect XClient::geometry(XWindowId window) {
   if (!m_display) return {};
   g_lastError = 0;
   XWindowAttributes attributes{};
@@ -113,18 +113,18 @@ QRect XClient::Geometry(XWindowId window) {
   return {x, y, attributes.width, attributes.height};
 }
 
-QImage XClient::GrabScreen(const QRect& area) {
+QImage XClient::grabScreen(const QRect& area) {
   if (!m_display) return {};
-  return Grab(DefaultRootWindow(m_display), area);
+  return grab(DefaultRootWindow(m_display), area);
 }
 
-QImage XClient::GrabWindow(XWindowId window) {
-  const QRect area = Geometry(window);
+QImage XClient::grabWindow(XWindowId window) {
+  const QRect area = geometry(window);
   if (area.isEmpty()) return {};
-  return Grab(window, QRect(QPoint(0, 0), area.size()));
+  return grab(window, QRect(QPoint(0, 0), area.size()));
 }
 
-QImage XClient::Grab(XWindowId drawable, const QRect& area) {
+QImage XClient::grab(XWindowId drawable, const QRect& area) {
   g_lastError = 0;
   std::unique_ptr<XImage, XImageDeleter> image(
       XGetImage(m_display, drawable, area.x(), area.y(), static_cast<unsigned>(area.width()),
@@ -136,14 +136,14 @@ QImage XClient::Grab(XWindowId drawable, const QRect& area) {
     auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
     for (int x = 0; x < area.width(); ++x) {
       const unsigned long pixel = XGetPixel(image.get(), x, y);
-      row[x] = qRgb(Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
-                    Channel(pixel, image->blue_mask));
+      row[x] = qRgb(channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                    channel(pixel, image->blue_mask));
     }
   }
   return result;
 }
 
-bool XClient::RequestClose(XWindowId window) {
+bool XClient::requestClose(XWindowId window) {
   if (!m_display) return false;
   g_lastError = 0;
   sendCloseRequest(m_display, window);
@@ -151,6 +151,6 @@ bool XClient::RequestClose(XWindowId window) {
   return g_lastError == 0;
 }
 
-void XClient::Sync() {
+void XClient::sync() {
   if (m_display) XSync(m_display, False);
 }

@@ -33,28 +33,28 @@ public:
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
 
-  bool IsConnected() const { return m_display != nullptr; }
-  int Descriptor() const;        // readable when events have arrived
-  bool HasQueuedEvents() const;  // events already read from the connection but not yet taken
+  bool isConnected() const { return m_display != nullptr; }
+  int descriptor() const;        // readable when events have arrived
+  bool hasQueuedEvents() const;  // events already read from the connection but not yet taken
 
   // Takes every event that has arrived, recording the maps and unmaps of top-level windows.
-  void TakeEvents(Clock::time_point now, std::size_t lineBytes);
-  const std::vector<WindowChange>& Changes() const { return m_changes; }
+  void takeEvents(Clock::time_point now, std::size_t lineBytes);
+  const std::vector<WindowChange>& changes() const { return m_changes; }
 
   // A window's area on the screen; empty when it is gone.
-  QRect Geometry(XWindowId window);
+  QRect geometry(XWindowId window);
   // What the screen shows in the area (root coordinates); null on failure.
-  QImage GrabScreen(const QRect& area);
+  QImage grabScreen(const QRect& area);
   // The window's own contents (it must be on top where it matters); null on failure.
-  QImage GrabWindow(XWindowId window);
+  QImage grabWindow(XWindowId window);
   // What a window manager sends when the close box is clicked: WM_DELETE_WINDOW.
-  bool RequestClose(XWindowId window);
+  bool requestClose(XWindowId window);
   // A round trip: every event caused by requests that the server handled before it is then here.
-  void Sync();
+  void sync();
 
 private:
-  QString TitleOf(XWindowId window);
-  QImage Grab(XWindowId drawable, const QRect& area);
+  QString titleOf(XWindowId window);
+  QImage grab(XWindowId drawable, const QRect& area);
 
   _XDisplay* m_display = nullptr;
   std::vector<WindowChange> m_changes;

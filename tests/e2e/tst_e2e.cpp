@@ -36,22 +36,22 @@ const QRgb Green = qRgb(0, 128, 0);
 
 // A point of a colour button's face that neither the caption, the focus rectangle nor the frame
 // covers: the middle column, just above the frame's lower edge.
-QPoint FacePoint(const QRect& button) {
+QPoint facePoint(const QRect& button) {
   return {button.left() + button.width() / 2, button.top() + button.height() - 4};
 }
 
-QString Hex(QRgb colour) { return QColor(colour).name(); }
+QString hex(QRgb colour) { return QColor(colour).name(); }
 
-bool NearBlack(QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48; }
+bool nearBlack(QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 48; }
 
 // The caption's strokes inside the face: solid ones in exactly clGreen, and nothing near black (a
 // black caption blended over a lime face would also give clGreen where it covers half a pixel).
-bool CaptionIsGreen(const QImage& shot, const QRect& button) {
+bool captionIsGreen(const QImage& shot, const QRect& button) {
   int solid = 0;
   const QRect inside = button.adjusted(5, 5, -5, -5);
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
-      if (NearBlack(shot.pixel(x, y))) return false;
+      if (nearBlack(shot.pixel(x, y))) return false;
       if (shot.pixel(x, y) == Green) ++solid;
     }
   }
@@ -59,22 +59,22 @@ bool CaptionIsGreen(const QImage& shot, const QRect& button) {
 }
 
 // A caption in the window-text colour (black here) has solid strokes near black.
-bool CaptionIsDark(const QImage& shot, const QRect& button) {
+bool captionIsDark(const QImage& shot, const QRect& button) {
   const QRect inside = button.adjusted(5, 5, -5, -5);
   for (int y = inside.top(); y <= inside.bottom(); ++y)
     for (int x = inside.left(); x <= inside.right(); ++x)
-      if (NearBlack(shot.pixel(x, y))) return true;
+      if (nearBlack(shot.pixel(x, y))) return true;
   return false;
 }
 
-bool OneColour(const QImage& picture) {
+bool oneColour(const QImage& picture) {
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
       if (picture.pixel(x, y) != picture.pixel(0, 0)) return false;
   return true;
 }
 
-QString FileSafe(QString text) {
+QString fileSafe(QString text) {
   for (QChar& c : text)
     if (c.unicode() > 127 || !c.isLetterOrNumber()) c = u'_';
   return text;
@@ -86,8 +86,8 @@ struct Panel {
   XWindowId window = 0;
   QRect geometry;  // of the client area, on the screen
 
-  QPoint At(const QString& control) const {
-    return geometry.topLeft() + ControlRect(control).center();
+  QPoint at(const QString& control) const {
+    return geometry.topLeft() + controlRect(control).center();
   }
 
   // The last press made, so that two separate clicks on one spot are not taken for a double click.
@@ -123,19 +123,19 @@ private slots:
   void missingPort();
 
 private:
-  void StartPanel(Panel& panel);
-  void RunSteps(Panel& panel, const QStringList& steps);
-  void FocusPanel(Panel& panel);
+  void startPanel(Panel& panel);
+  void runSteps(Panel& panel, const QStringList& steps);
+  void focusPanel(Panel& panel);
   // Reads the panel's area of the screen until the condition holds; saves the last picture.
-  bool WaitForLook(Panel& panel, const QString& what,
+  bool waitForLook(Panel& panel, const QString& what,
                    const std::function<bool(const QImage&)>& look, QImage* shot = nullptr);
-  QString SavePicture(const QImage& picture, const QString& what);
+  QString savePicture(const QImage& picture, const QString& what);
   // Waits for a window to show its final picture: two readings in a row alike, not all one colour.
-  QImage SettledPicture(Session& session, XWindowId window);
+  QImage settledPicture(Session& session, XWindowId window);
   // The picture of an error box showing exactly this message, as the program's box would show it.
-  void ExpectedBox(const QString& message, const QString& what, QImage& picture);
+  void expectedBox(const QString& message, const QString& what, QImage& picture);
   // Waits for the window to show exactly the picture; saves what it showed.
-  bool ShowsPicture(Session& session, XWindowId window, const QImage& picture, const QString& what);
+  bool showsPicture(Session& session, XWindowId window, const QImage& picture, const QString& what);
 
   std::unique_ptr<XvfbServer> m_server;
 };
@@ -148,7 +148,7 @@ void TestEndToEnd::initTestCase() {
   }
   qInfo("X server on %s", qPrintable(m_server->display()));
   QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
-  const bool hidden = Session::HideSerialDevices();
+  const bool hidden = Session::hideSerialDevices();
   qInfo(hidden ? "the program runs with the machine's serial devices hidden"
                : "the program runs with COM1 mapped only (no device hiding here)");
 }
@@ -156,69 +156,69 @@ void TestEndToEnd::initTestCase() {
 // A case that failed half-way may leave a mouse button down on the server, which would swallow
 // the next case's press of it.
 void TestEndToEnd::cleanup() {
-  RunXdotool(m_server->display(),
+  runXdotool(m_server->display(),
              {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
               QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
 
 void TestEndToEnd::cleanupTestCase() { m_server.reset(); }
 
-void TestEndToEnd::StartPanel(Panel& panel) {
+void TestEndToEnd::startPanel(Panel& panel) {
   panel.session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                             QStringList{}, Session::Port::PseudoTerminal);
   Session& session = *panel.session;
-  QVERIFY2(session.Started(), "the program did not start");
-  QVERIFY(session.Xdo(MoveTo(Parking)));
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+  QVERIFY2(session.started(), "the program did not start");
+  QVERIFY(session.xdo(moveTo(Parking)));
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
            "no window \"Form1\" came up");
-  panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
-  panel.geometry = session.X().Geometry(panel.window);
+  panel.window = session.firstMap(QStringLiteral("Form1"))->window;
+  panel.geometry = session.x().geometry(panel.window);
   QVERIFY(!panel.geometry.isEmpty());
-  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 8; }), "no start-up frame");
+  QVERIFY2(session.waitUntil([&] { return session.line().size() >= 8; }), "no start-up frame");
 }
 
 // Steps, each one xdotool run: "click KKl1", "dblclick KKl3", "press KKl4 3" (button 3 down over
 // "Dół"), "release 3", "away" (the pointer off the window).
-void TestEndToEnd::RunSteps(Panel& panel, const QStringList& steps) {
+void TestEndToEnd::runSteps(Panel& panel, const QStringList& steps) {
   for (const QString& step : steps) {
     const QStringList words = step.split(u' ');
     if (words[0] == u"click" || words[0] == u"dblclick" || words[0] == u"press") {
-      const QPoint at = panel.At(words[1]);
+      const QPoint at = panel.at(words[1]);
       const auto since = Clock::now() - panel.lastPress;
       if (at == panel.lastPressAt && since < DoubleClickGap)
-        panel.session->Watch(std::chrono::ceil<std::chrono::milliseconds>(DoubleClickGap - since));
+        panel.session->watch(std::chrono::ceil<std::chrono::milliseconds>(DoubleClickGap - since));
       panel.lastPressAt = at;
       panel.lastPress = Clock::now();
     }
     QStringList arguments;
     if (words[0] == u"click") {
-      arguments = MoveTo(panel.At(words[1])) << QStringLiteral("click") << QStringLiteral("1");
+      arguments = moveTo(panel.at(words[1])) << QStringLiteral("click") << QStringLiteral("1");
     } else if (words[0] == u"dblclick") {
-      arguments = MoveTo(panel.At(words[1]))
+      arguments = moveTo(panel.at(words[1]))
                   << QStringLiteral("click") << QStringLiteral("--repeat") << QStringLiteral("2")
                   << QStringLiteral("--delay") << QStringLiteral("60") << QStringLiteral("1");
     } else if (words[0] == u"press") {
-      arguments = MoveTo(panel.At(words[1])) << QStringLiteral("mousedown") << words[2];
+      arguments = moveTo(panel.at(words[1])) << QStringLiteral("mousedown") << words[2];
     } else if (words[0] == u"release") {
       arguments = {QStringLiteral("mouseup"), words[1]};
     } else if (words[0] == u"away") {
-      arguments = MoveTo(Parking);
+      arguments = moveTo(Parking);
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
-    QVERIFY2(panel.session->Xdo(arguments), qPrintable(step));
+    QVERIFY2(panel.session->xdo(arguments), qPrintable(step));
   }
 }
 
 // Without a window manager nothing gives the window the keyboard; do what a window manager would.
-void TestEndToEnd::FocusPanel(Panel& panel) {
-  QVERIFY(panel.session->Xdo(
+void TestEndToEnd::focusPanel(Panel& panel) {
+  QVERIFY(panel.session->xdo(
       {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(panel.window)}));
 }
 
-QString TestEndToEnd::SavePicture(const QImage& picture, const QString& what) {
+QString TestEndToEnd::savePicture(const QImage& picture, const QString& what) {
   QString name = QString::fromLatin1(QTest::currentTestFunction());
-  if (const char* tag = QTest::currentDataTag()) name += u'-' + FileSafe(QString::fromUtf8(tag));
+  if (const char* tag = QTest::currentDataTag()) name += u'-' + fileSafe(QString::fromUtf8(tag));
   const QString path =
       QStringLiteral(ARTEFACTS_DIR "/") + name + u'-' + what + QStringLiteral(".png");
   picture.save(path);
@@ -226,26 +226,26 @@ QString TestEndToEnd::SavePicture(const QImage& picture, const QString& what) {
   return path;
 }
 
-bool TestEndToEnd::WaitForLook(Panel& panel, const QString& what,
+bool TestEndToEnd::waitForLook(Panel& panel, const QString& what,
                                const std::function<bool(const QImage&)>& look, QImage* shot) {
   QImage picture;
-  const bool seen = panel.session->WaitUntil(
+  const bool seen = panel.session->waitUntil(
       [&] {
-        picture = panel.session->X().GrabScreen(panel.geometry);
+        picture = panel.session->x().grabScreen(panel.geometry);
         return !picture.isNull() && look(picture);
       },
       5s);
-  SavePicture(picture, what);
+  savePicture(picture, what);
   if (shot) *shot = picture;
   return seen;
 }
 
-QImage TestEndToEnd::SettledPicture(Session& session, XWindowId window) {
+QImage TestEndToEnd::settledPicture(Session& session, XWindowId window) {
   QImage last;
   QImage settled;
-  session.WaitUntil([&] {
-    const QImage now = session.X().GrabWindow(window);
-    const bool plain = now.isNull() || OneColour(now);
+  session.waitUntil([&] {
+    const QImage now = session.x().grabWindow(window);
+    const bool plain = now.isNull() || oneColour(now);
     if (!plain && now == last) settled = now;
     last = now;
     return !settled.isNull();
@@ -253,45 +253,45 @@ QImage TestEndToEnd::SettledPicture(Session& session, XWindowId window) {
   return settled;
 }
 
-void TestEndToEnd::ExpectedBox(const QString& message, const QString& what, QImage& picture) {
+void TestEndToEnd::expectedBox(const QString& message, const QString& what, QImage& picture) {
   Session reference(m_server->display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
                     Session::Port::Missing);
-  QVERIFY(reference.Started());
+  QVERIFY(reference.started());
   QVERIFY2(
-      reference.WaitUntil([&] { return reference.FirstMap(QStringLiteral("kamera")).has_value(); }),
+      reference.waitUntil([&] { return reference.firstMap(QStringLiteral("kamera")).has_value(); }),
       "no reference box");
-  const XWindowId box = reference.FirstMap(QStringLiteral("kamera"))->window;
-  picture = SettledPicture(reference, box);
+  const XWindowId box = reference.firstMap(QStringLiteral("kamera"))->window;
+  picture = settledPicture(reference, box);
   QVERIFY2(!picture.isNull(), "the reference box was never drawn");
-  SavePicture(picture, QStringLiteral("expected-") + what + QStringLiteral("-box"));
-  QVERIFY(reference.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+  savePicture(picture, QStringLiteral("expected-") + what + QStringLiteral("-box"));
+  QVERIFY(reference.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                          QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
-  QVERIFY(reference.WaitForExit());
+  QVERIFY(reference.waitForExit());
 }
 
-bool TestEndToEnd::ShowsPicture(Session& session, XWindowId window, const QImage& picture,
+bool TestEndToEnd::showsPicture(Session& session, XWindowId window, const QImage& picture,
                                 const QString& what) {
   QImage shown;
-  const bool same = session.WaitUntil(
+  const bool same = session.waitUntil(
       [&] {
-        shown = session.X().GrabWindow(window);
+        shown = session.x().grabWindow(window);
         return shown == picture;
       },
       5s);
-  SavePicture(shown, what);
+  savePicture(shown, what);
   return same;
 }
 
 // The adapter gets the all-off frame before the panel is on the screen, and nothing else.
 void TestEndToEnd::startupFrameBeforeWindow() {
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
-  const WindowChange shown = *panel.session->FirstMap(QStringLiteral("Form1"));
+  const WindowChange shown = *panel.session->firstMap(QStringLiteral("Form1"));
   // The line is read before the display in every round, so a frame written before the map is
   // always counted by the round that saw the map.
   QCOMPARE(shown.lineBytes, std::size_t{8});
-  QCOMPARE(panel.session->Frames(), QStringList{Off});
+  QCOMPARE(panel.session->frames(), QStringList{Off});
   // The window sits where it was designed, with the designed client area (no window manager here,
   // so the outer corner is the client area's corner).
   QCOMPARE(panel.geometry, QRect(279, 133, 219, 313));
@@ -299,52 +299,52 @@ void TestEndToEnd::startupFrameBeforeWindow() {
 
 void TestEndToEnd::look() {
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
   const QStringList lighting{QStringLiteral("KKl1"), QStringLiteral("KKl2")};
   const QStringList directions{QStringLiteral("KKl3"), QStringLiteral("KKl4"),
                                QStringLiteral("KKl6"), QStringLiteral("KKl8")};
   QImage start;
-  const bool offLook = WaitForLook(
+  const bool offLook = waitForLook(
       panel, QStringLiteral("start"),
       [&](const QImage& shot) {
         for (const QString& b : lighting)
-          if (shot.pixel(FacePoint(ControlRect(b))) != Yellow ||
-              !CaptionIsDark(shot, ControlRect(b)))
+          if (shot.pixel(facePoint(controlRect(b))) != Yellow ||
+              !captionIsDark(shot, controlRect(b)))
             return false;
         for (const QString& b : directions)
-          if (shot.pixel(FacePoint(ControlRect(b))) != Lime || !CaptionIsDark(shot, ControlRect(b)))
+          if (shot.pixel(facePoint(controlRect(b))) != Lime || !captionIsDark(shot, controlRect(b)))
             return false;
         return shot.pixel(4, 20) == Teal && shot.pixel(214, 100) == Teal &&
                shot.pixel(4, 300) == Teal;
       },
       &start);
-  QVERIFY2(offLook, qPrintable(QStringLiteral("at start: teal ") + Hex(start.pixel(4, 20)) +
+  QVERIFY2(offLook, qPrintable(QStringLiteral("at start: teal ") + hex(start.pixel(4, 20)) +
                                QStringLiteral(", face of KKl1 ") +
-                               Hex(start.pixel(FacePoint(ControlRect(QStringLiteral("KKl1"))))) +
+                               hex(start.pixel(facePoint(controlRect(QStringLiteral("KKl1"))))) +
                                QStringLiteral(", face of KKl3 ") +
-                               Hex(start.pixel(FacePoint(ControlRect(QStringLiteral("KKl3")))))));
+                               hex(start.pixel(facePoint(controlRect(QStringLiteral("KKl3")))))));
 
   // Lit, with the pointer still over it: the hover face, the caption green.
-  RunSteps(panel, {QStringLiteral("click KKl1")});
+  runSteps(panel, {QStringLiteral("click KKl1")});
   if (QTest::currentTestFailed()) return;
-  const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
-  QVERIFY(WaitForLook(panel, QStringLiteral("lit-hovered"), [&](const QImage& shot) {
-    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) != Yellow;
+  const QRect kkl1 = controlRect(QStringLiteral("KKl1"));
+  QVERIFY(waitForLook(panel, QStringLiteral("lit-hovered"), [&](const QImage& shot) {
+    return captionIsGreen(shot, kkl1) && shot.pixel(facePoint(kkl1)) != Yellow;
   }));
   // Pointer gone: the yellow face again, the caption still green, its lamp changed; channel 2 as it
   // was.
-  RunSteps(panel, {QStringLiteral("away")});
+  runSteps(panel, {QStringLiteral("away")});
   if (QTest::currentTestFailed()) return;
-  const QRect lamp1 = ControlRect(QStringLiteral("ComLed1"));
-  const QRect kkl2 = ControlRect(QStringLiteral("KKl2"));
-  QVERIFY(WaitForLook(panel, QStringLiteral("lit"), [&](const QImage& shot) {
-    return CaptionIsGreen(shot, kkl1) && shot.pixel(FacePoint(kkl1)) == Yellow &&
-           shot.copy(lamp1) != start.copy(lamp1) && CaptionIsDark(shot, kkl2) &&
-           shot.copy(ControlRect(QStringLiteral("ComLed2"))) ==
-               start.copy(ControlRect(QStringLiteral("ComLed2")));
+  const QRect lamp1 = controlRect(QStringLiteral("ComLed1"));
+  const QRect kkl2 = controlRect(QStringLiteral("KKl2"));
+  QVERIFY(waitForLook(panel, QStringLiteral("lit"), [&](const QImage& shot) {
+    return captionIsGreen(shot, kkl1) && shot.pixel(facePoint(kkl1)) == Yellow &&
+           shot.copy(lamp1) != start.copy(lamp1) && captionIsDark(shot, kkl2) &&
+           shot.copy(controlRect(QStringLiteral("ComLed2"))) ==
+               start.copy(controlRect(QStringLiteral("ComLed2")));
   }));
-  QCOMPARE(panel.session->FramesOnceThere(2), (QStringList{Off, Light1}));
+  QCOMPARE(panel.session->framesOnceThere(2), (QStringList{Off, Light1}));
 }
 
 void TestEndToEnd::gestures_data() {
@@ -382,13 +382,13 @@ void TestEndToEnd::gestures() {
   QFETCH(QStringList, steps);
   QFETCH(QStringList, frames);
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
-  RunSteps(panel, steps + QStringList{QStringLiteral("click KlWyl")});
+  runSteps(panel, steps + QStringList{QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   const QStringList expected = QStringList{Off} + frames + QStringList{Off};
   Session& session = *panel.session;
-  QCOMPARE(session.FramesOnceThere(expected.size()), expected);
+  QCOMPARE(session.framesOnceThere(expected.size()), expected);
 }
 
 void TestEndToEnd::hold_data() {
@@ -409,42 +409,42 @@ void TestEndToEnd::hold() {
   QFETCH(QString, frame);
   QFETCH(int, pauseMs);
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
   Session& session = *panel.session;
-  QVERIFY(session.Xdo(MoveTo(panel.At(button))));
+  QVERIFY(session.xdo(moveTo(panel.at(button))));
 
   // The press is made some time after this instant, so the frame's delay from the press is at least
   // the delay measured from here.
   const Clock::time_point beforePress =
-      session.StartXdo({QStringLiteral("mousedown"), QStringLiteral("1")});
-  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 16; }), "no frame at the press");
-  QVERIFY(session.FinishXdo());
-  const auto pressDelay = session.Line()[15].when - beforePress;
+      session.startXdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+  QVERIFY2(session.waitUntil([&] { return session.line().size() >= 16; }), "no frame at the press");
+  QVERIFY(session.finishXdo());
+  const auto pressDelay = session.line()[15].when - beforePress;
   qInfo("press to frame at most %.1f ms",
         std::chrono::duration<double, std::milli>(pressDelay).count());
   QVERIFY2(pressDelay >= std::chrono::milliseconds(pauseMs), "the press frame came too early");
-  QCOMPARE(session.Frames(), (QStringList{Off, frame}));
+  QCOMPARE(session.frames(), (QStringList{Off, frame}));
 
-  const QRect rect = ControlRect(button);
-  QVERIFY(WaitForLook(panel, QStringLiteral("held"),
-                      [&](const QImage& shot) { return CaptionIsGreen(shot, rect); }));
-  session.Watch(300ms);
-  QCOMPARE(session.Line().size(), std::size_t{16});  // nothing while held
+  const QRect rect = controlRect(button);
+  QVERIFY(waitForLook(panel, QStringLiteral("held"),
+                      [&](const QImage& shot) { return captionIsGreen(shot, rect); }));
+  session.watch(300ms);
+  QCOMPARE(session.line().size(), std::size_t{16});  // nothing while held
 
   const Clock::time_point beforeRelease =
-      session.StartXdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 24; }),
+      session.startXdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  QVERIFY2(session.waitUntil([&] { return session.line().size() >= 24; }),
            "no frame at the release");
-  QVERIFY(session.FinishXdo());
+  QVERIFY(session.finishXdo());
   qInfo("release to frame at most %.1f ms",
-        std::chrono::duration<double, std::milli>(session.Line()[23].when - beforeRelease).count());
-  QCOMPARE(session.Frames(), (QStringList{Off, frame, Off}));
+        std::chrono::duration<double, std::milli>(session.line()[23].when - beforeRelease).count());
+  QCOMPARE(session.frames(), (QStringList{Off, frame, Off}));
 
-  RunSteps(panel, {QStringLiteral("away")});
+  runSteps(panel, {QStringLiteral("away")});
   if (QTest::currentTestFailed()) return;
-  QVERIFY(WaitForLook(panel, QStringLiteral("released"), [&](const QImage& shot) {
-    return CaptionIsDark(shot, rect) && shot.pixel(FacePoint(rect)) == Lime;
+  QVERIFY(waitForLook(panel, QStringLiteral("released"), [&](const QImage& shot) {
+    return captionIsDark(shot, rect) && shot.pixel(facePoint(rect)) == Lime;
   }));
 }
 
@@ -471,17 +471,17 @@ void TestEndToEnd::keyboard() {
   QFETCH(QStringList, keys);
   QFETCH(QStringList, frames);
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
-  FocusPanel(panel);
+  focusPanel(panel);
   if (QTest::currentTestFailed()) return;
-  QVERIFY(panel.session->Xdo(
+  QVERIFY(panel.session->xdo(
       QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keys));
-  RunSteps(panel, {QStringLiteral("click KlWyl")});
+  runSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   const QStringList expected = QStringList{Off} + frames + QStringList{Off};
   Session& session = *panel.session;
-  QCOMPARE(session.FramesOnceThere(expected.size()), expected);
+  QCOMPARE(session.framesOnceThere(expected.size()), expected);
 }
 
 void TestEndToEnd::modal_data() {
@@ -498,30 +498,30 @@ void TestEndToEnd::modal() {
   QFETCH(QString, opener);
   QFETCH(QString, title);
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
   Session& session = *panel.session;
-  RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click ") + opener});
+  runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click ") + opener});
   if (QTest::currentTestFailed()) return;
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(title).has_value(); }),
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(title).has_value(); }),
            qPrintable(u'"' + title + QStringLiteral("\" did not come up")));
-  const XWindowId dialog = session.FirstMap(title)->window;
+  const XWindowId dialog = session.firstMap(title)->window;
   // Out of the way, as a user would drag it, so that the clicks land on the panel.
-  QVERIFY(session.Xdo({QStringLiteral("windowmove"), QString::number(dialog),
+  QVERIFY(session.xdo({QStringLiteral("windowmove"), QString::number(dialog),
                        QString::number(panel.geometry.right() + 20), QStringLiteral("0")}));
   QVERIFY2(
-      session.WaitUntil([&] { return !session.X().Geometry(dialog).intersects(panel.geometry); }),
+      session.waitUntil([&] { return !session.x().geometry(dialog).intersects(panel.geometry); }),
       "the dialog could not be moved off the panel");
-  RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click KKl2"),
+  runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click KKl2"),
                    QStringLiteral("press KKl3 1"), QStringLiteral("release 1"),
                    QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
-  QVERIFY(session.X().RequestClose(dialog));
-  QVERIFY2(session.WaitUntil([&] { return !session.IsMapped(dialog); }), "the dialog stayed open");
-  RunSteps(panel, {QStringLiteral("click KlWyl")});
+  QVERIFY(session.x().requestClose(dialog));
+  QVERIFY2(session.waitUntil([&] { return !session.isMapped(dialog); }), "the dialog stayed open");
+  runSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   const QStringList expected{Off, Light1, Off};
-  QCOMPARE(session.FramesOnceThere(expected.size()), expected);
+  QCOMPARE(session.framesOnceThere(expected.size()), expected);
 }
 
 void TestEndToEnd::exit_data() {
@@ -539,26 +539,26 @@ void TestEndToEnd::exit() {
   QFETCH(bool, closeBox);
   QFETCH(bool, lightFirst);
   Panel panel;
-  StartPanel(panel);
+  startPanel(panel);
   if (QTest::currentTestFailed()) return;
   Session& session = *panel.session;
   QStringList expected{Off};
   if (lightFirst) {
-    RunSteps(panel, {QStringLiteral("click KKl1")});
+    runSteps(panel, {QStringLiteral("click KKl1")});
     if (QTest::currentTestFailed()) return;
     expected << Light1;
-    QCOMPARE(session.FramesOnceThere(2), expected);
+    QCOMPARE(session.framesOnceThere(2), expected);
   }
   if (closeBox) {
-    QVERIFY(session.X().RequestClose(panel.window));
+    QVERIFY(session.x().requestClose(panel.window));
   } else {
-    RunSteps(panel, {QStringLiteral("click Koniec")});
+    runSteps(panel, {QStringLiteral("click Koniec")});
     if (QTest::currentTestFailed()) return;
   }
-  QVERIFY2(session.WaitForExit(), "the program did not end");
-  QCOMPARE(session.Program().exitStatus(), QProcess::NormalExit);
-  QCOMPARE(session.Program().exitCode(), 0);
-  QCOMPARE(session.Frames(), expected);
+  QVERIFY2(session.waitForExit(), "the program did not end");
+  QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
+  QCOMPARE(session.program().exitCode(), 0);
+  QCOMPARE(session.frames(), expected);
 }
 
 // Without the port: the error box comes before the panel, showing the port's message as the
@@ -566,12 +566,12 @@ void TestEndToEnd::exit() {
 // write while the button shows the new state.
 void TestEndToEnd::missingPort() {
   QImage expectedOpenBox;
-  ExpectedBox(QStringLiteral("Unable to open com port (win error code: 2)"), QStringLiteral("open"),
+  expectedBox(QStringLiteral("Unable to open com port (win error code: 2)"), QStringLiteral("open"),
               expectedOpenBox);
   if (QTest::currentTestFailed()) return;
   // Writing to a port that is not open: the system's answer to a closed handle, EBADF.
   QImage expectedWriteBox;
-  ExpectedBox(QStringLiteral("WriteFile function failed (win error code: 9)"),
+  expectedBox(QStringLiteral("WriteFile function failed (win error code: 9)"),
               QStringLiteral("write"), expectedWriteBox);
   if (QTest::currentTestFailed()) return;
 
@@ -579,24 +579,24 @@ void TestEndToEnd::missingPort() {
   panel.session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                             QStringList{}, Session::Port::Missing);
   Session& session = *panel.session;
-  QVERIFY(session.Started());
-  QVERIFY(session.Xdo(MoveTo(Parking)));
+  QVERIFY(session.started());
+  QVERIFY(session.xdo(moveTo(Parking)));
   QVERIFY2(
-      session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
+      session.waitUntil([&] { return session.firstMap(QStringLiteral("kamera")).has_value(); }),
       "no error box");
-  const XWindowId box = session.FirstMap(QStringLiteral("kamera"))->window;
-  QVERIFY2(ShowsPicture(session, box, expectedOpenBox, QStringLiteral("open-box")),
+  const XWindowId box = session.firstMap(QStringLiteral("kamera"))->window;
+  QVERIFY2(showsPicture(session, box, expectedOpenBox, QStringLiteral("open-box")),
            "the error box does not show the message of the failed open");
-  session.X().Sync();
-  session.Pump();
-  QVERIFY2(!session.FirstMap(QStringLiteral("Form1")), "the panel came up under the error box");
+  session.x().sync();
+  session.pump();
+  QVERIFY2(!session.firstMap(QStringLiteral("Form1")), "the panel came up under the error box");
 
-  QVERIFY(session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+  QVERIFY(session.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                        QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
            "no panel after OK");
   // The box went before the panel came: the server reports the two in that order.
-  const std::vector<WindowChange>& changes = session.X().Changes();
+  const std::vector<WindowChange>& changes = session.x().changes();
   const auto boxGone =
       std::find_if(changes.begin(), changes.end(), [&](const WindowChange& change) {
         return change.kind == WindowChange::Unmapped && change.window == box;
@@ -606,15 +606,15 @@ void TestEndToEnd::missingPort() {
                changes.end(),
            "the panel came up before the error box went");
 
-  panel.window = session.FirstMap(QStringLiteral("Form1"))->window;
-  panel.geometry = session.X().Geometry(panel.window);
+  panel.window = session.firstMap(QStringLiteral("Form1"))->window;
+  panel.geometry = session.x().geometry(panel.window);
   QVERIFY(!panel.geometry.isEmpty());
-  RunSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
+  runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
   if (QTest::currentTestFailed()) return;
   // The write fails: a second box, and the button already lit.
   XWindowId writeBox = 0;
-  QVERIFY2(session.WaitUntil([&] {
-    const std::vector<WindowChange>& changes = session.X().Changes();
+  QVERIFY2(session.waitUntil([&] {
+    const std::vector<WindowChange>& changes = session.x().changes();
     auto after = std::find_if(changes.begin(), changes.end(), [&](const WindowChange& change) {
       return change.kind == WindowChange::Mapped && change.window == panel.window;
     });
@@ -625,19 +625,19 @@ void TestEndToEnd::missingPort() {
     return writeBox != 0;
   }),
            "no error box for the failed write");
-  QVERIFY2(ShowsPicture(session, writeBox, expectedWriteBox, QStringLiteral("write-box")),
+  QVERIFY2(showsPicture(session, writeBox, expectedWriteBox, QStringLiteral("write-box")),
            "the error box does not show the message of the failed write");
-  const QRect kkl1 = ControlRect(QStringLiteral("KKl1"));
-  QVERIFY(WaitForLook(panel, QStringLiteral("lit-unsent"),
-                      [&](const QImage& shot) { return CaptionIsGreen(shot, kkl1); }));
+  const QRect kkl1 = controlRect(QStringLiteral("KKl1"));
+  QVERIFY(waitForLook(panel, QStringLiteral("lit-unsent"),
+                      [&](const QImage& shot) { return captionIsGreen(shot, kkl1); }));
   QVERIFY(
-      session.Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+      session.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                    QString::number(writeBox), QStringLiteral("key"), QStringLiteral("Return")}));
-  QVERIFY(session.WaitUntil([&] { return !session.IsMapped(writeBox); }));
-  RunSteps(panel, {QStringLiteral("click Koniec")});
+  QVERIFY(session.waitUntil([&] { return !session.isMapped(writeBox); }));
+  runSteps(panel, {QStringLiteral("click Koniec")});
   if (QTest::currentTestFailed()) return;
-  QVERIFY2(session.WaitForExit(), "the program did not end");
-  QCOMPARE(session.Program().exitCode(), 0);
+  QVERIFY2(session.waitForExit(), "the program did not end");
+  QCOMPARE(session.program().exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

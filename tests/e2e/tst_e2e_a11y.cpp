@@ -35,7 +35,7 @@ const QPoint kParking(1010, 750);
 using Objects = std::vector<AtSpiClient::Object>;
 
 // The processes whose parent is this test program, by process id and name.
-std::set<std::pair<pid_t, QString>> Children() {
+std::set<std::pair<pid_t, QString>> childProcesses() {
   std::set<std::pair<pid_t, QString>> children;
   for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
     bool number = false;
@@ -54,7 +54,7 @@ std::set<std::pair<pid_t, QString>> Children() {
   return children;
 }
 
-QString Describe(const std::set<std::pair<pid_t, QString>>& processes) {
+QString describe(const std::set<std::pair<pid_t, QString>>& processes) {
   QStringList names;
   for (const auto& [pid, name] : processes) names << QStringLiteral("%1 %2").arg(pid).arg(name);
   return names.join(QStringLiteral(", "));
@@ -62,11 +62,11 @@ QString Describe(const std::set<std::pair<pid_t, QString>>& processes) {
 
 // Waits for the processes beyond those expected to end; ends and reaps those that do not and
 // returns them.
-std::set<std::pair<pid_t, QString>> LeftOver(const std::set<std::pair<pid_t, QString>>& expected) {
+std::set<std::pair<pid_t, QString>> leftOver(const std::set<std::pair<pid_t, QString>>& expected) {
   std::set<std::pair<pid_t, QString>> extra;
   for (int round = 0; round < 100; ++round) {
     extra.clear();
-    for (const auto& child : Children())
+    for (const auto& child : childProcesses())
       if (!expected.contains(child)) extra.insert(child);
     // Orphans that came to this program and ended are reaped here, so that they do not stay.
     for (const auto& [pid, name] : extra) ::waitpid(pid, nullptr, WNOHANG);
@@ -80,21 +80,21 @@ std::set<std::pair<pid_t, QString>> LeftOver(const std::set<std::pair<pid_t, QSt
   return extra;
 }
 
-const AtSpiClient::Object* Find(const Objects& objects,
+const AtSpiClient::Object* find(const Objects& objects,
                                 const std::function<bool(const AtSpiClient::Object&)>& match) {
   const auto found = std::ranges::find_if(objects, match);
   return found == objects.end() ? nullptr : &*found;
 }
 
-const AtSpiClient::Object* Named(const Objects& objects, const QString& name) {
-  return Find(objects, [&](const AtSpiClient::Object& o) { return o.name == name; });
+const AtSpiClient::Object* named(const Objects& objects, const QString& name) {
+  return find(objects, [&](const AtSpiClient::Object& o) { return o.name == name; });
 }
 
-const AtSpiClient::Object* Described(const Objects& objects, const QString& description) {
-  return Find(objects, [&](const AtSpiClient::Object& o) { return o.description == description; });
+const AtSpiClient::Object* described(const Objects& objects, const QString& description) {
+  return find(objects, [&](const AtSpiClient::Object& o) { return o.description == description; });
 }
 
-QStringList MoveTo(const QPoint& point) {
+QStringList moveTo(const QPoint& point) {
   return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
 }
 }  // namespace
@@ -118,13 +118,13 @@ private slots:
   void noSessionBusLeftBehind();
 
 private:
-  std::unique_ptr<Session> Start(Session::Port port, bool withBus = true);
+  std::unique_ptr<Session> start(Session::Port port, bool withBus = true);
   // Reads the program's objects until the condition holds on them; false when the time is up.
-  bool WaitForObjects(Session& session, const std::function<bool(const Objects&)>& condition,
+  bool waitForObjects(Session& session, const std::function<bool(const Objects&)>& condition,
                       Objects* objects = nullptr);
-  bool WaitForEvent(Session& session, const std::function<bool(const AtSpiClient::Event&)>& match);
+  bool waitForEvent(Session& session, const std::function<bool(const AtSpiClient::Event&)>& match);
   // The panel's main window, shown and exposed over AT-SPI.
-  Session& Panel();
+  Session& panel();
 
   std::unique_ptr<XvfbServer> m_server;
   std::unique_ptr<SessionBus> m_bus;
@@ -156,7 +156,7 @@ void TestAccessibility::initTestCase() {
 }
 
 void TestAccessibility::cleanup() {
-  RunXdotool(m_server->display(),
+  runXdotool(m_server->display(),
              {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
               QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
@@ -167,46 +167,46 @@ void TestAccessibility::cleanupTestCase() {
   m_client.reset();
   m_bus.reset();
   m_server.reset();
-  const auto left = LeftOver({});
-  QVERIFY2(left.empty(), qPrintable(QStringLiteral("left running: ") + Describe(left)));
+  const auto left = leftOver({});
+  QVERIFY2(left.empty(), qPrintable(QStringLiteral("left running: ") + describe(left)));
 }
 
-std::unique_ptr<Session> TestAccessibility::Start(Session::Port port, bool withBus) {
+std::unique_ptr<Session> TestAccessibility::start(Session::Port port, bool withBus) {
   QStringList settings;
   if (withBus) settings << QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_bus->address();
   auto session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                            QStringList{}, port, settings);
-  if (!session->Started()) return nullptr;
-  session->Xdo(MoveTo(kParking));
+  if (!session->started()) return nullptr;
+  session->xdo(moveTo(kParking));
   return session;
 }
 
-bool TestAccessibility::WaitForObjects(Session& session,
+bool TestAccessibility::waitForObjects(Session& session,
                                        const std::function<bool(const Objects&)>& condition,
                                        Objects* objects) {
   Objects last;
-  const bool held = session.WaitUntil([&] {
-    m_client->Pump();
-    last = m_client->Objects(session.Program().processId());
+  const bool held = session.waitUntil([&] {
+    m_client->pump();
+    last = m_client->objects(session.program().processId());
     return condition(last);
   });
   if (objects) *objects = last;
   return held;
 }
 
-bool TestAccessibility::WaitForEvent(Session& session,
+bool TestAccessibility::waitForEvent(Session& session,
                                      const std::function<bool(const AtSpiClient::Event&)>& match) {
-  return session.WaitUntil([&] {
-    m_client->Pump();
-    return std::ranges::any_of(m_client->Events(), match);
+  return session.waitUntil([&] {
+    m_client->pump();
+    return std::ranges::any_of(m_client->events(), match);
   });
 }
 
-Session& TestAccessibility::Panel() {
+Session& TestAccessibility::panel() {
   if (!m_panel) {
-    m_panel = Start(Session::Port::PseudoTerminal);
+    m_panel = start(Session::Port::PseudoTerminal);
     if (m_panel)
-      WaitForObjects(*m_panel, [](const Objects& o) { return Named(o, QStringLiteral("Koniec")); });
+      waitForObjects(*m_panel, [](const Objects& o) { return named(o, QStringLiteral("Koniec")); });
   }
   return *m_panel;
 }
@@ -229,77 +229,77 @@ void TestAccessibility::lighting() {
   QFETCH(QString, button);
   QFETCH(QString, lampHint);
   QFETCH(QString, otherLampHint);
-  Session& session = Panel();
+  Session& session = panel();
   const QString on = QStringLiteral("włączone"), off = QStringLiteral("wyłączone");
   Objects objects;
-  QVERIFY2(WaitForObjects(
-               session, [&](const Objects& o) { return Named(o, button); }, &objects),
+  QVERIFY2(waitForObjects(
+               session, [&](const Objects& o) { return named(o, button); }, &objects),
            "the panel is not on the accessibility bus");
   const auto lamp = [&](const Objects& o, const QString& hint) {
-    const AtSpiClient::Object* found = Described(o, hint);
+    const AtSpiClient::Object* found = described(o, hint);
     return found ? found->name : QString();
   };
-  QCOMPARE(Described(objects, lampHint)->role, QStringLiteral("image"));
+  QCOMPARE(described(objects, lampHint)->role, QStringLiteral("image"));
   QCOMPARE(lamp(objects, lampHint), off);
   QCOMPARE(lamp(objects, otherLampHint), off);
-  QCOMPARE(Named(objects, button)->role, QStringLiteral("check box"));
-  QVERIFY(!Named(objects, button)->states.contains(QStringLiteral("checked")));
+  QCOMPARE(named(objects, button)->role, QStringLiteral("check box"));
+  QVERIFY(!named(objects, button)->states.contains(QStringLiteral("checked")));
 
   for (const QString& now : {on, off}) {
-    m_client->ForgetEvents();
-    QVERIFY(session.Xdo(MoveTo(Named(objects, button)->extents.center())
+    m_client->forgetEvents();
+    QVERIFY(session.xdo(moveTo(named(objects, button)->extents.center())
                         << QStringLiteral("click") << QStringLiteral("1")));
-    QVERIFY(session.Xdo(MoveTo(kParking)));
-    QVERIFY2(WaitForEvent(session,
+    QVERIFY(session.xdo(moveTo(kParking)));
+    QVERIFY2(waitForEvent(session,
                           [&](const AtSpiClient::Event& e) {
                             return e.type == u"object:property-change:accessible-name" &&
                                    e.sourceDescription == lampHint && e.sourceName == now;
                           }),
              qPrintable(QStringLiteral("no name change of the lamp to ") + now));
-    QVERIFY2(WaitForEvent(session,
+    QVERIFY2(waitForEvent(session,
                           [&](const AtSpiClient::Event& e) {
                             return e.type == u"object:state-changed:checked" &&
                                    e.sourceName == button && e.detail1 == (now == on ? 1 : 0);
                           }),
              "no change of the button's checked state");
-    QVERIFY(WaitForObjects(
+    QVERIFY(waitForObjects(
         session,
         [&](const Objects& o) {
-          const AtSpiClient::Object* b = Named(o, button);
+          const AtSpiClient::Object* b = named(o, button);
           return b && b->states.contains(QStringLiteral("checked")) == (now == on);
         },
         &objects));
     QCOMPARE(lamp(objects, lampHint), now);
     QCOMPARE(lamp(objects, otherLampHint), off);
     // Two clicks on one spot must not make a double click.
-    session.Watch(500ms);
+    session.watch(500ms);
   }
 }
 
 // "Wyłącz" switches both channels off, and so their buttons read unchecked and their lamps off.
 void TestAccessibility::allOff() {
-  Session& session = Panel();
+  Session& session = panel();
   Objects objects;
   const QString lighting[] = {QStringLiteral("Oświetlenie 1"), QStringLiteral("Oświetlenie 2")};
-  QVERIFY(WaitForObjects(
-      session, [](const Objects& o) { return Named(o, QStringLiteral("Wyłącz")); }, &objects));
+  QVERIFY(waitForObjects(
+      session, [](const Objects& o) { return named(o, QStringLiteral("Wyłącz")); }, &objects));
   const auto click = [&](const QString& name) {
-    return session.Xdo(MoveTo(Named(objects, name)->extents.center())
+    return session.xdo(moveTo(named(objects, name)->extents.center())
                        << QStringLiteral("click") << QStringLiteral("1"));
   };
   const auto lit = [&](const Objects& o, bool on) {
     for (const QString& button : lighting)
-      if (Named(o, button)->states.contains(QStringLiteral("checked")) != on) return false;
+      if (named(o, button)->states.contains(QStringLiteral("checked")) != on) return false;
     const QString lamp = on ? QStringLiteral("włączone") : QStringLiteral("wyłączone");
     return std::ranges::count_if(o, [&](const auto& x) { return x.name == lamp; }) == 2;
   };
   for (const QString& button : lighting) QVERIFY(click(button));
-  QVERIFY2(WaitForObjects(session, [&](const Objects& o) { return lit(o, true); }),
+  QVERIFY2(waitForObjects(session, [&](const Objects& o) { return lit(o, true); }),
            "both channels should be on");
   QVERIFY(click(QStringLiteral("Wyłącz")));
-  QVERIFY2(WaitForObjects(session, [&](const Objects& o) { return lit(o, false); }),
+  QVERIFY2(waitForObjects(session, [&](const Objects& o) { return lit(o, false); }),
            "both channels should be off");
-  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY(session.xdo(moveTo(kParking)));
 }
 
 void TestAccessibility::descriptions_data() {
@@ -329,11 +329,11 @@ void TestAccessibility::descriptions() {
   QFETCH(QString, role);
   QFETCH(QString, description);
   Objects objects;
-  QVERIFY2(WaitForObjects(
-               Panel(), [&](const Objects& o) { return Named(o, name); }, &objects),
+  QVERIFY2(waitForObjects(
+               panel(), [&](const Objects& o) { return named(o, name); }, &objects),
            qPrintable(name + QStringLiteral(" is not on the accessibility bus")));
-  QCOMPARE(Named(objects, name)->role, role);
-  QCOMPARE(Named(objects, name)->description, description);
+  QCOMPARE(named(objects, name)->role, role);
+  QCOMPARE(named(objects, name)->description, description);
 }
 
 void TestAccessibility::directionPressedWhileHeld_data() {
@@ -349,43 +349,43 @@ void TestAccessibility::directionPressedWhileHeld_data() {
 void TestAccessibility::directionPressedWhileHeld() {
   QFETCH(QString, button);
   QFETCH(QString, mouseButton);
-  Session& session = Panel();
+  Session& session = panel();
   Objects objects;
-  QVERIFY(WaitForObjects(
-      session, [&](const Objects& o) { return Named(o, button); }, &objects));
-  QVERIFY(!Named(objects, button)->states.contains(QStringLiteral("pressed")));
-  const QPoint at = Named(objects, button)->extents.center();
+  QVERIFY(waitForObjects(
+      session, [&](const Objects& o) { return named(o, button); }, &objects));
+  QVERIFY(!named(objects, button)->states.contains(QStringLiteral("pressed")));
+  const QPoint at = named(objects, button)->extents.center();
   for (const bool held : {true, false}) {
-    QVERIFY(session.Xdo(held ? MoveTo(at) << QStringLiteral("mousedown") << mouseButton
+    QVERIFY(session.xdo(held ? moveTo(at) << QStringLiteral("mousedown") << mouseButton
                              : QStringList{QStringLiteral("mouseup"), mouseButton}));
-    QVERIFY2(WaitForObjects(session,
+    QVERIFY2(waitForObjects(session,
                             [&](const Objects& o) {
-                              return Named(o, button)->states.contains(QStringLiteral("pressed")) ==
+                              return named(o, button)->states.contains(QStringLiteral("pressed")) ==
                                      held;
                             }),
              held ? "not pressed while held" : "still pressed after the release");
   }
-  QVERIFY(session.Xdo(MoveTo(kParking)));
+  QVERIFY(session.xdo(moveTo(kParking)));
 }
 
 // The error box at start-up can be read, before the panel is there: its text is the serial layer's.
 void TestAccessibility::errorBoxText() {
-  const std::unique_ptr<Session> session = Start(Session::Port::Missing);
+  const std::unique_ptr<Session> session = start(Session::Port::Missing);
   QVERIFY(session);
   const QString text = QStringLiteral("Unable to open com port (win error code: 2)");
   Objects objects;
-  QVERIFY2(WaitForObjects(
-               *session, [&](const Objects& o) { return Named(o, text); }, &objects),
+  QVERIFY2(waitForObjects(
+               *session, [&](const Objects& o) { return named(o, text); }, &objects),
            "the error box's text is not on the accessibility bus");
-  QCOMPARE(Named(objects, text)->role, QStringLiteral("label"));
-  QVERIFY2(!Named(objects, QStringLiteral("Koniec")), "the panel came up under the error box");
+  QCOMPARE(named(objects, text)->role, QStringLiteral("label"));
+  QVERIFY2(!named(objects, QStringLiteral("Koniec")), "the panel came up under the error box");
   QVERIFY(
-      session->WaitUntil([&] { return session->FirstMap(QStringLiteral("kamera")).has_value(); }));
-  QVERIFY(session->Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                        QString::number(session->FirstMap(QStringLiteral("kamera"))->window),
+      session->waitUntil([&] { return session->firstMap(QStringLiteral("kamera")).has_value(); }));
+  QVERIFY(session->xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                        QString::number(session->firstMap(QStringLiteral("kamera"))->window),
                         QStringLiteral("key"), QStringLiteral("Return")}));
   QVERIFY2(
-      WaitForObjects(*session, [](const Objects& o) { return Named(o, QStringLiteral("Koniec")); }),
+      waitForObjects(*session, [](const Objects& o) { return named(o, QStringLiteral("Koniec")); }),
       "no panel after the error box");
 }
 
@@ -393,18 +393,18 @@ void TestAccessibility::errorBoxText() {
 // when it ends: no bus is launched for it.
 void TestAccessibility::noSessionBusLeftBehind() {
   m_panel.reset();
-  const auto before = Children();
+  const auto before = childProcesses();
   {
-    const std::unique_ptr<Session> session = Start(Session::Port::PseudoTerminal, false);
+    const std::unique_ptr<Session> session = start(Session::Port::PseudoTerminal, false);
     QVERIFY(session);
     QVERIFY2(
-        session->WaitUntil([&] { return session->FirstMap(QStringLiteral("Form1")).has_value(); }),
+        session->waitUntil([&] { return session->firstMap(QStringLiteral("Form1")).has_value(); }),
         "no window \"Form1\" came up");
-    QVERIFY(session->X().RequestClose(session->FirstMap(QStringLiteral("Form1"))->window));
-    QVERIFY2(session->WaitForExit(), "the program did not end");
+    QVERIFY(session->x().requestClose(session->firstMap(QStringLiteral("Form1"))->window));
+    QVERIFY2(session->waitForExit(), "the program did not end");
   }
-  const auto left = LeftOver(before);
-  QVERIFY2(left.empty(), qPrintable(QStringLiteral("left running: ") + Describe(left)));
+  const auto left = leftOver(before);
+  QVERIFY2(left.empty(), qPrintable(QStringLiteral("left running: ") + describe(left)));
 }
 
 QTEST_GUILESS_MAIN(TestAccessibility)

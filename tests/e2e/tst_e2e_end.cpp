@@ -25,43 +25,43 @@ namespace {
 constexpr int Up = 5, Light1 = 7;
 
 // The program under test with its window up and the start-up frame on the line.
-std::unique_ptr<Session> StartPanel(const QString& display, QRect& client) {
+std::unique_ptr<Session> startPanel(const QString& display, QRect& client) {
   auto session = std::make_unique<Session>(display, QStringLiteral(KAMERA_PROGRAM), QStringList{},
                                            Session::Port::PseudoTerminal);
-  if (!session->Started() || !session->Xdo(MoveTo(Parking)) ||
-      !session->WaitUntil([&] { return session->FirstMap(QStringLiteral("Form1")).has_value(); }) ||
-      !session->WaitUntil([&] { return session->Line().size() >= 8; }))
+  if (!session->started() || !session->xdo(moveTo(Parking)) ||
+      !session->waitUntil([&] { return session->firstMap(QStringLiteral("Form1")).has_value(); }) ||
+      !session->waitUntil([&] { return session->line().size() >= 8; }))
     return nullptr;
-  client = session->X().Geometry(session->FirstMap(QStringLiteral("Form1"))->window);
+  client = session->x().geometry(session->firstMap(QStringLiteral("Form1"))->window);
   return session;
 }
 
 // The steps before the end: "light" switches lighting channel 1 on, "hold" presses "Góra", "Opis"
 // and "Parametry" open the information window and the settings dialog.
-bool Prepare(Session& session, const QRect& client, const QString& state, QStringList& frames) {
+bool prepare(Session& session, const QRect& client, const QString& state, QStringList& frames) {
   const auto at = [&](const char* name) {
-    return client.topLeft() + ControlRect(QString::fromLatin1(name)).center();
+    return client.topLeft() + controlRect(QString::fromLatin1(name)).center();
   };
   const auto click = [&](const char* name) {
-    return session.Xdo(MoveTo(at(name)) << QStringLiteral("click") << QStringLiteral("1"));
+    return session.xdo(moveTo(at(name)) << QStringLiteral("click") << QStringLiteral("1"));
   };
   if (state == u"light") {
-    frames << FrameWith({Light1});
+    frames << frameWith({Light1});
     if (!click("KKl1")) return false;
   } else if (state == u"hold") {
-    frames << FrameWith({Up});
-    if (!session.Xdo(MoveTo(at("KKl3")) << QStringLiteral("mousedown") << QStringLiteral("1")))
+    frames << frameWith({Up});
+    if (!session.xdo(moveTo(at("KKl3")) << QStringLiteral("mousedown") << QStringLiteral("1")))
       return false;
   } else if (state == u"Opis" || state == u"Parametry") {
     const bool info = state == u"Opis";
     if (!click(info ? "Informacja" : "Ustawienia")) return false;
     const QString title = info ? QStringLiteral("Info") : QStringLiteral("Setup");
-    if (!session.WaitUntil([&] { return session.FirstMap(title).has_value(); })) return false;
+    if (!session.waitUntil([&] { return session.firstMap(title).has_value(); })) return false;
   }
-  return session.FramesOnceThere(frames.size()) == frames;
+  return session.framesOnceThere(frames.size()) == frames;
 }
 
-const char* SignalName(int signal) {
+const char* signalName(int signal) {
   switch (signal) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
@@ -87,7 +87,7 @@ private slots:
 
 private:
   // Another user could take the port now: exclusive mode is off and the lock is free.
-  void PortIsFree(Session& session);
+  void portIsFree(Session& session);
   std::unique_ptr<XvfbServer> m_server;
 };
 
@@ -97,19 +97,19 @@ void TestEnd::initTestCase() {
   } catch (const std::runtime_error& e) {
     QFAIL(e.what());
   }
-  Session::HideSerialDevices();
+  Session::hideSerialDevices();
 }
 
 void TestEnd::cleanup() {
-  RunXdotool(m_server->display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+  runXdotool(m_server->display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
-void TestEnd::PortIsFree(Session& session) {
+void TestEnd::portIsFree(Session& session) {
   int exclusive = -1;
-  QCOMPARE(::ioctl(session.Pty()->device(), TIOCGEXCL, &exclusive), 0);
+  QCOMPARE(::ioctl(session.pty()->device(), TIOCGEXCL, &exclusive), 0);
   QCOMPARE(exclusive, 0);
   const int fd =
-      ::open(session.Pty()->devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ::open(session.pty()->devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   QVERIFY2(fd >= 0, std::strerror(errno));
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);
@@ -122,11 +122,11 @@ void TestEnd::bySignal_data() {
   QTest::addColumn<QString>("lastFrame");  // what the program sends on the way out, if anything
 
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    QTest::addRow("%s, idle", SignalName(signal)) << signal << "idle" << QString();
-    QTest::addRow("%s, a light on", SignalName(signal)) << signal << "light" << QString();
+    QTest::addRow("%s, idle", signalName(signal)) << signal << "idle" << QString();
+    QTest::addRow("%s, a light on", signalName(signal)) << signal << "light" << QString();
   }
   // The window goes, so the hold ends and the camera stops; nothing else is sent.
-  QTest::addRow("SIGTERM, Góra held") << SIGTERM << "hold" << FrameWith();
+  QTest::addRow("SIGTERM, Góra held") << SIGTERM << "hold" << frameWith();
   // A modal window runs an event loop of its own; the request ends it too.
   QTest::addRow("SIGTERM, Opis open") << SIGTERM << "Opis" << QString();
   QTest::addRow("SIGHUP, Parametry open") << SIGHUP << "Parametry" << QString();
@@ -138,23 +138,23 @@ void TestEnd::bySignal() {
   QFETCH(QString, state);
   QFETCH(QString, lastFrame);
   QRect client;
-  const std::unique_ptr<Session> session = StartPanel(m_server->display(), client);
+  const std::unique_ptr<Session> session = startPanel(m_server->display(), client);
   QVERIFY2(session, "the panel did not come up");
-  QStringList frames{FrameWith()};
-  QVERIFY2(Prepare(*session, client, state, frames), qPrintable(session->Frames().join(u'|')));
+  QStringList frames{frameWith()};
+  QVERIFY2(prepare(*session, client, state, frames), qPrintable(session->frames().join(u'|')));
 
-  QCOMPARE(::kill(static_cast<pid_t>(session->Program().processId()), signal), 0);
-  QVERIFY2(session->WaitForExit(5s), "the program did not end");
-  QCOMPARE(session->Program().exitStatus(), QProcess::NormalExit);
-  QCOMPARE(session->Program().exitCode(), 0);
+  QCOMPARE(::kill(static_cast<pid_t>(session->program().processId()), signal), 0);
+  QVERIFY2(session->waitForExit(5s), "the program did not end");
+  QCOMPARE(session->program().exitStatus(), QProcess::NormalExit);
+  QCOMPARE(session->program().exitCode(), 0);
   if (!lastFrame.isEmpty()) frames << lastFrame;
-  QCOMPARE(session->Frames(), frames);
-  PortIsFree(*session);
+  QCOMPARE(session->frames(), frames);
+  portIsFree(*session);
 }
 
 void TestEnd::signalDuringStartUpBox_data() {
   QTest::addColumn<int>("signal");
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) QTest::newRow(SignalName(signal)) << signal;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) QTest::newRow(signalName(signal)) << signal;
 }
 
 // The box that reports a port that cannot be opened holds start-up; a signal then ends the
@@ -162,16 +162,16 @@ void TestEnd::signalDuringStartUpBox_data() {
 void TestEnd::signalDuringStartUpBox() {
   QFETCH(int, signal);
   Session session(m_server->display(), QStringLiteral(KAMERA_PROGRAM), {}, Session::Port::Missing);
-  QVERIFY(session.Started());
+  QVERIFY(session.started());
   QVERIFY2(
-      session.WaitUntil([&] { return session.FirstMap(QStringLiteral("kamera")).has_value(); }),
+      session.waitUntil([&] { return session.firstMap(QStringLiteral("kamera")).has_value(); }),
       "no error box came up");
-  QCOMPARE(::kill(static_cast<pid_t>(session.Program().processId()), signal), 0);
-  QVERIFY2(session.WaitForExit(5s), "the program did not end");
-  QCOMPARE(session.Program().exitStatus(), QProcess::NormalExit);
-  QCOMPARE(session.Program().exitCode(), 0);
-  session.Pump();
-  QVERIFY(!session.FirstMap(QStringLiteral("Form1")).has_value());
+  QCOMPARE(::kill(static_cast<pid_t>(session.program().processId()), signal), 0);
+  QVERIFY2(session.waitForExit(5s), "the program did not end");
+  QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
+  QCOMPARE(session.program().exitCode(), 0);
+  session.pump();
+  QVERIFY(!session.firstMap(QStringLiteral("Form1")).has_value());
 }
 
 void TestEnd::lostDisplay_data() {
@@ -191,17 +191,17 @@ void TestEnd::lostDisplay() {
     QFAIL(e.what());
   }
   QRect client;
-  const std::unique_ptr<Session> session = StartPanel(server->display(), client);
+  const std::unique_ptr<Session> session = startPanel(server->display(), client);
   QVERIFY2(session, "the panel did not come up");
-  QStringList frames{FrameWith()};
-  QVERIFY(Prepare(*session, client, state, frames));
+  QStringList frames{frameWith()};
+  QVERIFY(prepare(*session, client, state, frames));
 
   server.reset();
-  QVERIFY2(session->WaitForExit(5s), "the program did not end");
-  QCOMPARE(session->Program().exitStatus(), QProcess::NormalExit);
-  qInfo("exit status %d", session->Program().exitCode());
-  QCOMPARE(session->Frames(), frames);
-  PortIsFree(*session);
+  QVERIFY2(session->waitForExit(5s), "the program did not end");
+  QCOMPARE(session->program().exitStatus(), QProcess::NormalExit);
+  qInfo("exit status %d", session->program().exitCode());
+  QCOMPARE(session->frames(), frames);
+  portIsFree(*session);
 }
 
 QTEST_GUILESS_MAIN(TestEnd)

@@ -20,7 +20,7 @@ const QPoint kOutside(700, 700);
 
 // The shadow edge that runs along the top of a colour button only while it is drawn pressed.
 const QRgb kShadow = qRgb(0x9f, 0x9f, 0x9f);
-bool DrawnPressed(const QImage& shot, const QRect& button) {
+bool drawnPressed(const QImage& shot, const QRect& button) {
   const int x = button.center().x();
   return shot.pixel(x, button.top()) == kShadow || shot.pixel(x, button.top() + 1) == kShadow;
 }
@@ -49,12 +49,12 @@ void TestHold::initTestCase() {
   } catch (const std::runtime_error& e) {
     QFAIL(e.what());
   }
-  Session::HideSerialDevices();
+  Session::hideSerialDevices();
 }
 
 // A case that failed half-way may leave a mouse button down on the server.
 void TestHold::cleanup() {
-  RunXdotool(m_server->display(),
+  runXdotool(m_server->display(),
              {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("mouseup"),
               QStringLiteral("2"), QStringLiteral("mouseup"), QStringLiteral("3")});
 }
@@ -75,51 +75,51 @@ void TestHold::mixedButtons_data() {
   row("middle down outside, left click on Góra, middle up", {{"move outside", {}},
                                                              {"down 2", {}},
                                                              {"move KKl3", {}},
-                                                             {"down 1", FrameWith({Up})},
-                                                             {"up 1", FrameWith()},
+                                                             {"down 1", frameWith({Up})},
+                                                             {"up 1", frameWith()},
                                                              {"up 2", {}}});
   row("middle down outside, left on Góra, middle up first", {{"move outside", {}},
                                                              {"down 2", {}},
                                                              {"move KKl3", {}},
-                                                             {"down 1", FrameWith({Up})},
+                                                             {"down 1", frameWith({Up})},
                                                              {"up 2", {}},
-                                                             {"up 1", FrameWith()}});
+                                                             {"up 1", frameWith()}});
   row("right down outside, left click on Prawo, right up", {{"move outside", {}},
                                                             {"down 3", {}},
                                                             {"move KKl8", {}},
-                                                            {"down 1", FrameWith({Right})},
-                                                            {"up 1", FrameWith()},
+                                                            {"down 1", frameWith({Right})},
+                                                            {"up 1", frameWith()},
                                                             {"up 3", {}}});
   row("right down outside, left on Prawo, right up first", {{"move outside", {}},
                                                             {"down 3", {}},
                                                             {"move KKl8", {}},
-                                                            {"down 1", FrameWith({Right})},
+                                                            {"down 1", frameWith({Right})},
                                                             {"up 3", {}},
-                                                            {"up 1", FrameWith()}});
+                                                            {"up 1", frameWith()}});
   row("middle down outside, left on Lewo, right on Dół", {{"move outside", {}},
                                                           {"down 2", {}},
                                                           {"move KKl6", {}},
-                                                          {"down 1", FrameWith({Left})},
+                                                          {"down 1", frameWith({Left})},
                                                           {"move KKl4", {}},
-                                                          {"down 3", FrameWith({Left, Down})},
-                                                          {"up 1", FrameWith({Down})},
+                                                          {"down 3", frameWith({Left, Down})},
+                                                          {"up 1", frameWith({Down})},
                                                           {"up 2", {}},
-                                                          {"up 3", FrameWith()}});
+                                                          {"up 3", frameWith()}});
   row("left and right on Dół, left up first", {{"move KKl4", {}},
-                                               {"down 1", FrameWith({Down})},
+                                               {"down 1", frameWith({Down})},
                                                {"down 3", {}},
                                                {"up 1", {}},
-                                               {"up 3", FrameWith()}});
+                                               {"up 3", frameWith()}});
   row("Tab during a hold on Góra", {{"focus", {}},
                                     {"move KKl3", {}},
-                                    {"down 1", FrameWith({Up})},
+                                    {"down 1", frameWith({Up})},
                                     {"key Tab", {}},
-                                    {"up 1", FrameWith()}});
+                                    {"up 1", frameWith()}});
   row("Shift+Tab during a hold on Dół", {{"focus", {}},
                                          {"move KKl4", {}},
-                                         {"down 1", FrameWith({Down})},
+                                         {"down 1", frameWith({Down})},
                                          {"key shift+Tab", {}},
-                                         {"up 1", FrameWith()}});
+                                         {"up 1", frameWith()}});
 }
 
 // Each row's steps, the far end read after every one, then an ordinary hold on "Góra", which must
@@ -130,26 +130,26 @@ void TestHold::mixedButtons() {
 
   Session session(m_server->display(), QStringLiteral(KAMERA_PROGRAM), {},
                   Session::Port::PseudoTerminal);
-  QVERIFY2(session.Started(), "the program did not start");
-  QVERIFY(session.Xdo(MoveTo(Parking)));
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+  QVERIFY2(session.started(), "the program did not start");
+  QVERIFY(session.xdo(moveTo(Parking)));
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
            "no window \"Form1\" came up");
-  const XWindowId window = session.FirstMap(QStringLiteral("Form1"))->window;
-  const QRect client = session.X().Geometry(window);
+  const XWindowId window = session.firstMap(QStringLiteral("Form1"))->window;
+  const QRect client = session.x().geometry(window);
   QVERIFY(!client.isEmpty());
   const auto centre = [&](const QString& name) {
-    return client.topLeft() + ControlRect(name).center();
+    return client.topLeft() + controlRect(name).center();
   };
 
   const qsizetype rowSteps = steps.size();
   steps << QStringLiteral("move KKl3") << QStringLiteral("down 1") << QStringLiteral("up 1");
-  frames << QString() << FrameWith({Up}) << FrameWith();
-  QStringList expected{FrameWith()};
+  frames << QString() << frameWith({Up}) << frameWith();
+  QStringList expected{frameWith()};
   for (qsizetype i = 0; i < steps.size(); ++i) {
     const QStringList words = steps[i].split(u' ');
     QStringList arguments;
     if (words[0] == u"move") {
-      arguments = MoveTo(words[1] == u"outside" ? kOutside : centre(words[1]));
+      arguments = moveTo(words[1] == u"outside" ? kOutside : centre(words[1]));
     } else if (words[0] == u"down") {
       arguments = {QStringLiteral("mousedown"), words[1]};
     } else if (words[0] == u"up") {
@@ -163,23 +163,23 @@ void TestHold::mixedButtons() {
     } else {
       QFAIL(qPrintable(QStringLiteral("unknown step ") + steps[i]));
     }
-    QVERIFY2(session.Xdo(arguments), qPrintable(steps[i]));
+    QVERIFY2(session.xdo(arguments), qPrintable(steps[i]));
     if (!frames[i].isEmpty()) expected << frames[i];
-    session.WaitUntil([&] { return session.Frames().size() >= expected.size(); }, 3s);
-    session.Watch(kQuiet);
-    QVERIFY2(session.Frames() == expected,
+    session.waitUntil([&] { return session.frames().size() >= expected.size(); }, 3s);
+    session.watch(kQuiet);
+    QVERIFY2(session.frames() == expected,
              qPrintable(QStringLiteral("after step %1 (%2): %3")
                             .arg(i)
-                            .arg(steps[i], session.Frames().join(QStringLiteral(" | ")))));
+                            .arg(steps[i], session.frames().join(QStringLiteral(" | ")))));
     if (i + 1 == rowSteps) {
       // Every mouse button is up: no direction button may still look pressed.
       for (const char* name : {"KKl3", "KKl4", "KKl6", "KKl8"}) {
-        const QRect button = ControlRect(QString::fromLatin1(name));
+        const QRect button = controlRect(QString::fromLatin1(name));
         QVERIFY2(
-            session.WaitUntil(
+            session.waitUntil(
                 [&] {
-                  const QImage shot = session.X().GrabScreen(client);
-                  return !shot.isNull() && !DrawnPressed(shot, button);
+                  const QImage shot = session.x().grabScreen(client);
+                  return !shot.isNull() && !drawnPressed(shot, button);
                 },
                 2s),
             qPrintable(QStringLiteral("%1 still looks pressed").arg(QString::fromLatin1(name))));

@@ -25,23 +25,23 @@ struct Bevel {
   bool operator==(const Bevel&) const = default;
 };
 
-Bevel BevelOf(const QImage& shot, const QRect& button) {
+Bevel bevelOf(const QImage& shot, const QRect& button) {
   const int x = button.left() + button.width() / 2;
   return {shot.pixel(x, button.top()), shot.pixel(x, button.top() + 1),
           shot.pixel(x, button.bottom() - 1), shot.pixel(x, button.bottom())};
 }
 
-QString Text(const Bevel& bevel) {
+QString text(const Bevel& bevel) {
   return QStringLiteral("outer top %1, inner top %2, inner bottom %3, outer bottom %4")
       .arg(QColor(bevel.outerTop).name(), QColor(bevel.innerTop).name(),
            QColor(bevel.innerBottom).name(), QColor(bevel.outerBottom).name());
 }
 
-int Lightness(QRgb colour) { return qGray(colour); }
+int lightness(QRgb colour) { return qGray(colour); }
 
 // The smallest rectangle of the face (inside the bevel) holding every pixel that is not the
 // face's colour: where the caption is.
-QRect CaptionBox(const QImage& shot, const QRect& button) {
+QRect captionBox(const QImage& shot, const QRect& button) {
   const QRect face = button.adjusted(2, 2, -2, -2);
   const QRgb faceColour = shot.pixel(face.topLeft());
   QRect box;
@@ -54,7 +54,7 @@ QRect CaptionBox(const QImage& shot, const QRect& button) {
 // Where a window is to be found on the screen.
 enum class Place { Exactly, Centred, TopLeftCorner };
 
-QString Describe(const QRect& r) {
+QString describe(const QRect& r) {
   return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
@@ -78,9 +78,9 @@ private slots:
 private:
   // Starts an X server with the given screen and the panel on it, with the program's own
   // environment settings; gives the session and the client area of "Form1" on the screen.
-  void StartPanel(QSize screen, const QStringList& settings);
-  void Xdo(const QStringList& arguments);
-  QString SavePicture(const QImage& picture, const QString& what);
+  void startPanel(QSize screen, const QStringList& settings);
+  void xdo(const QStringList& arguments);
+  QString savePicture(const QImage& picture, const QString& what);
 
   std::unique_ptr<XvfbServer> m_server;
   std::unique_ptr<Session> m_session;
@@ -90,16 +90,16 @@ private:
 
 void TestEndToEndLook::initTestCase() {
   QVERIFY(QDir().mkpath(QStringLiteral(ARTEFACTS_DIR)));
-  Session::HideSerialDevices();
+  Session::hideSerialDevices();
 }
 
 void TestEndToEndLook::cleanup() {
-  if (m_server) RunXdotool(m_server->display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
+  if (m_server) runXdotool(m_server->display(), {QStringLiteral("mouseup"), QStringLiteral("1")});
   m_session.reset();
   m_server.reset();
 }
 
-void TestEndToEndLook::StartPanel(QSize screen, const QStringList& settings) {
+void TestEndToEndLook::startPanel(QSize screen, const QStringList& settings) {
   try {
     m_server = std::make_unique<XvfbServer>(screen);
   } catch (const std::runtime_error& e) {
@@ -108,20 +108,20 @@ void TestEndToEndLook::StartPanel(QSize screen, const QStringList& settings) {
   m_session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                         QStringList{}, Session::Port::PseudoTerminal, settings);
   Session& session = *m_session;
-  QVERIFY2(session.Started(), "the program did not start");
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(QStringLiteral("Form1")).has_value(); }),
+  QVERIFY2(session.started(), "the program did not start");
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
            "no window \"Form1\" came up");
-  m_window = session.FirstMap(QStringLiteral("Form1"))->window;
-  m_client = session.X().Geometry(m_window);
+  m_window = session.firstMap(QStringLiteral("Form1"))->window;
+  m_client = session.x().geometry(m_window);
   QVERIFY(!m_client.isEmpty());
-  QVERIFY2(session.WaitUntil([&] { return session.Line().size() >= 8; }), "no start-up frame");
+  QVERIFY2(session.waitUntil([&] { return session.line().size() >= 8; }), "no start-up frame");
 }
 
-void TestEndToEndLook::Xdo(const QStringList& arguments) {
-  QVERIFY2(m_session->Xdo(arguments), qPrintable(arguments.join(u' ')));
+void TestEndToEndLook::xdo(const QStringList& arguments) {
+  QVERIFY2(m_session->xdo(arguments), qPrintable(arguments.join(u' ')));
 }
 
-QString TestEndToEndLook::SavePicture(const QImage& picture, const QString& what) {
+QString TestEndToEndLook::savePicture(const QImage& picture, const QString& what) {
   QString name = QString::fromLatin1(QTest::currentTestFunction());
   if (const char* tag = QTest::currentDataTag()) {
     QString safe = QString::fromUtf8(tag);
@@ -162,29 +162,29 @@ void TestEndToEndLook::onTheScreen() {
   QFETCH(bool, koniecShown);
   QStringList settings;
   if (!scale.isEmpty()) settings << QStringLiteral("QT_SCALE_FACTOR=") + scale;
-  StartPanel(screen, settings);
+  startPanel(screen, settings);
   if (QTest::currentTestFailed()) return;
-  QCOMPARE(Describe(m_client), Describe(client));
+  QCOMPARE(describe(m_client), describe(client));
   // What of it the screen shows, once drawn: the teal background in its top-left corner.
   const int factor = scale.isEmpty() ? 1 : scale.toInt();
   const QRect shown = m_client & QRect(QPoint(0, 0), screen);
   QImage picture;
-  m_session->WaitUntil(
+  m_session->waitUntil(
       [&] {
-        picture = m_session->X().GrabScreen(shown);
+        picture = m_session->x().grabScreen(shown);
         return !picture.isNull() && picture.pixel(QPoint(2, 2) * factor) == qRgb(0, 128, 128);
       },
       5s);
-  SavePicture(picture, QStringLiteral("screen"));
+  savePicture(picture, QStringLiteral("screen"));
   if (!koniecShown) return;
 
   const QPoint koniec =
-      m_client.topLeft() + ControlRect(QStringLiteral("Koniec")).center() * factor;
+      m_client.topLeft() + controlRect(QStringLiteral("Koniec")).center() * factor;
   QVERIFY(QRect(QPoint(0, 0), screen).contains(koniec));
-  Xdo({QStringLiteral("mousemove"), QString::number(koniec.x()), QString::number(koniec.y()),
+  xdo({QStringLiteral("mousemove"), QString::number(koniec.x()), QString::number(koniec.y()),
        QStringLiteral("click"), QStringLiteral("1")});
-  QVERIFY2(m_session->WaitForExit(), "\"Koniec\" did not end the program");
-  QCOMPARE(m_session->Program().exitCode(), 0);
+  QVERIFY2(m_session->waitForExit(), "\"Koniec\" did not end the program");
+  QCOMPARE(m_session->program().exitCode(), 0);
 }
 
 // "Opis" and "Parametry" on screens where the panel's controls can be reached: the information
@@ -224,25 +224,25 @@ void TestEndToEndLook::dialogsOnTheScreen() {
   QFETCH(QRect, window);
   QStringList settings;
   if (!scale.isEmpty()) settings << QStringLiteral("QT_SCALE_FACTOR=") + scale;
-  StartPanel(screen, settings);
+  startPanel(screen, settings);
   if (QTest::currentTestFailed()) return;
   const int factor = scale.isEmpty() ? 1 : scale.toInt();
-  const QPoint at = m_client.topLeft() + ControlRect(button).center() * factor;
+  const QPoint at = m_client.topLeft() + controlRect(button).center() * factor;
   QVERIFY(QRect(QPoint(0, 0), screen).contains(at));
-  Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+  xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
        QStringLiteral("click"), QStringLiteral("1")});
   Session& session = *m_session;
-  QVERIFY2(session.WaitUntil([&] { return session.FirstMap(title).has_value(); }),
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(title).has_value(); }),
            qPrintable(QStringLiteral("no window \"%1\" came up").arg(title)));
-  const QRect shown = session.X().Geometry(session.FirstMap(title)->window);
+  const QRect shown = session.x().geometry(session.firstMap(title)->window);
   const QRect whole(QPoint(0, 0), screen);
-  SavePicture(session.X().GrabScreen(shown & whole), title);
+  savePicture(session.x().grabScreen(shown & whole), title);
   switch (place) {
-    case Place::Exactly: QCOMPARE(Describe(shown), Describe(window)); break;
+    case Place::Exactly: QCOMPARE(describe(shown), describe(window)); break;
     case Place::Centred: {
-      QVERIFY2(whole.contains(shown), qPrintable(Describe(shown)));
+      QVERIFY2(whole.contains(shown), qPrintable(describe(shown)));
       const QPoint offCentre = shown.center() - whole.center();
-      QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(Describe(shown)));
+      QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(describe(shown)));
       break;
     }
     case Place::TopLeftCorner:
@@ -256,54 +256,54 @@ void TestEndToEndLook::dialogsOnTheScreen() {
 // hovered): one painter for both. Held, "Wyłącz" shows the same rings swapped side for side, and
 // its caption one pixel right and down; the click on release sends the all-off frame.
 void TestEndToEndLook::speedButtonBevel() {
-  StartPanel({1024, 768}, {});
+  startPanel({1024, 768}, {});
   if (QTest::currentTestFailed()) return;
-  Xdo({QStringLiteral("mousemove"), QStringLiteral("1010"), QStringLiteral("750")});
+  xdo({QStringLiteral("mousemove"), QStringLiteral("1010"), QStringLiteral("750")});
   QImage up;
   const Bevel gora = [&] {
-    m_session->WaitUntil(
+    m_session->waitUntil(
         [&] {
-          up = m_session->X().GrabScreen(m_client);
-          return !up.isNull() && CaptionBox(up, ControlRect(QStringLiteral("Koniec"))).isValid();
+          up = m_session->x().grabScreen(m_client);
+          return !up.isNull() && captionBox(up, controlRect(QStringLiteral("Koniec"))).isValid();
         },
         5s);
-    return up.isNull() ? Bevel{} : BevelOf(up, ControlRect(QStringLiteral("KKl3")));
+    return up.isNull() ? Bevel{} : bevelOf(up, controlRect(QStringLiteral("KKl3")));
   }();
-  SavePicture(up, QStringLiteral("up"));
+  savePicture(up, QStringLiteral("up"));
   QVERIFY(!up.isNull());
-  QVERIFY2(Lightness(gora.outerTop) > Lightness(gora.innerBottom) &&
-               Lightness(gora.innerBottom) > Lightness(gora.outerBottom),
-           qPrintable(Text(gora)));
+  QVERIFY2(lightness(gora.outerTop) > lightness(gora.innerBottom) &&
+               lightness(gora.innerBottom) > lightness(gora.outerBottom),
+           qPrintable(text(gora)));
   for (const QString& name : kSpeedButtons) {
-    const QRect button = ControlRect(name);
-    const Bevel bevel = BevelOf(up, button);
-    QVERIFY2(bevel == gora, qPrintable(name + QStringLiteral(": ") + Text(bevel) +
-                                       QStringLiteral("; want ") + Text(gora)));
+    const QRect button = controlRect(name);
+    const Bevel bevel = bevelOf(up, button);
+    QVERIFY2(bevel == gora, qPrintable(name + QStringLiteral(": ") + text(bevel) +
+                                       QStringLiteral("; want ") + text(gora)));
     // Left and right edges take the top and bottom colours.
     const int y = button.top() + button.height() / 2;
     QCOMPARE(QColor(up.pixel(button.left(), y)).name(), QColor(gora.outerTop).name());
     QCOMPARE(QColor(up.pixel(button.right(), y)).name(), QColor(gora.outerBottom).name());
   }
 
-  const QRect allOff = ControlRect(QStringLiteral("KlWyl"));
+  const QRect allOff = controlRect(QStringLiteral("KlWyl"));
   const QPoint at = m_client.topLeft() + allOff.center();
-  Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+  xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
        QStringLiteral("mousedown"), QStringLiteral("1")});
   const Bevel sunken{gora.innerBottom, gora.outerBottom, gora.innerTop, gora.outerTop};
   QImage held;
-  const bool seen = m_session->WaitUntil(
+  const bool seen = m_session->waitUntil(
       [&] {
-        held = m_session->X().GrabScreen(m_client);
-        return !held.isNull() && BevelOf(held, allOff) == sunken;
+        held = m_session->x().grabScreen(m_client);
+        return !held.isNull() && bevelOf(held, allOff) == sunken;
       },
       5s);
-  SavePicture(held, QStringLiteral("held"));
+  savePicture(held, QStringLiteral("held"));
   QVERIFY2(seen,
-           qPrintable(Text(BevelOf(held, allOff)) + QStringLiteral("; want ") + Text(sunken)));
-  QCOMPARE(Describe(CaptionBox(held, allOff)), Describe(CaptionBox(up, allOff).translated(1, 1)));
-  QCOMPARE(m_session->Frames().size(), 1);  // nothing sent while held
-  Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-  const QStringList frames = m_session->FramesOnceThere(2);
+           qPrintable(text(bevelOf(held, allOff)) + QStringLiteral("; want ") + text(sunken)));
+  QCOMPARE(describe(captionBox(held, allOff)), describe(captionBox(up, allOff).translated(1, 1)));
+  QCOMPARE(m_session->frames().size(), 1);  // nothing sent while held
+  xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+  const QStringList frames = m_session->framesOnceThere(2);
   QCOMPARE(frames.size(), 2);
   QCOMPARE(frames.last(), QStringLiteral("00 00 00 00 00 00 00 00"));
 }
