@@ -20,34 +20,34 @@ using namespace std::chrono_literals;
 
 // The guest's modules, in the order they must be loaded: the virtio transport, the virtio
 // consoles, the 9p file system of the shared root, then USB and the FTDI driver.
-constexpr const char* kModules[] = {"drivers/virtio/virtio_ring.ko",
-                                    "drivers/virtio/virtio.ko",
-                                    "drivers/virtio/virtio_pci_modern_dev.ko",
-                                    "drivers/virtio/virtio_pci_legacy_dev.ko",
-                                    "drivers/virtio/virtio_pci.ko",
-                                    "drivers/char/virtio_console.ko",
-                                    "fs/netfs/netfs.ko",
-                                    "fs/fscache/fscache.ko",
-                                    "net/9p/9pnet.ko",
-                                    "net/9p/9pnet_virtio.ko",
-                                    "fs/9p/9p.ko",
-                                    "drivers/usb/common/usb-common.ko",
-                                    "drivers/usb/core/usbcore.ko",
-                                    "drivers/usb/host/xhci-hcd.ko",
-                                    "drivers/usb/host/xhci-pci.ko",
-                                    "drivers/usb/serial/usbserial.ko",
-                                    "drivers/usb/serial/ftdi_sio.ko"};
+constexpr const char* Modules[] = {"drivers/virtio/virtio_ring.ko",
+                                   "drivers/virtio/virtio.ko",
+                                   "drivers/virtio/virtio_pci_modern_dev.ko",
+                                   "drivers/virtio/virtio_pci_legacy_dev.ko",
+                                   "drivers/virtio/virtio_pci.ko",
+                                   "drivers/char/virtio_console.ko",
+                                   "fs/netfs/netfs.ko",
+                                   "fs/fscache/fscache.ko",
+                                   "net/9p/9pnet.ko",
+                                   "net/9p/9pnet_virtio.ko",
+                                   "fs/9p/9p.ko",
+                                   "drivers/usb/common/usb-common.ko",
+                                   "drivers/usb/core/usbcore.ko",
+                                   "drivers/usb/host/xhci-hcd.ko",
+                                   "drivers/usb/host/xhci-pci.ko",
+                                   "drivers/usb/serial/usbserial.ko",
+                                   "drivers/usb/serial/ftdi_sio.ko"};
 
-const QString kBusybox = QStringLiteral("/bin/busybox");  // busybox-static
-const QByteArray kReady = "guest-ready\n";                // the shell's first line
-const QString kHostTmp = QStringLiteral("/tmp/host");     // where the guest sees this /tmp
+const QString Busybox = QStringLiteral("/bin/busybox");  // busybox-static
+const QByteArray Ready = "guest-ready\n";                // the shell's first line
+const QString HostTmp = QStringLiteral("/tmp/host");     // where the guest sees this /tmp
 
 // The guest's first process. It mounts this machine's root read-only with a tmpfs of the guest's
 // own on /tmp and /run (and this machine's /tmp under /tmp/host), waits for the USB adapter, and
 // serves a shell on hvc1, through a pipe so that it is not interactive and prompts for nothing,
 // with hvc2 open as descriptor 4 for a program, until the rig ends it or its time is up. Kernel
 // messages go to hvc0.
-const char* const kInit = R"(#!/bin/busybox sh
+const char* const Init = R"(#!/bin/busybox sh
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -130,7 +130,7 @@ void GuestStream::take() {
 QString Guest::unavailable() {
   QStringList missing;
   if (qemuProgram().isEmpty()) missing << QStringLiteral("qemu-system-x86_64 (qemu-system-x86)");
-  if (!QFileInfo(kBusybox).isExecutable())
+  if (!QFileInfo(Busybox).isExecutable())
     missing << QStringLiteral("/bin/busybox (busybox-static)");
   if (kernelVersion().isEmpty())
     missing << QStringLiteral("a kernel in /boot with its modules (linux-image-amd64)");
@@ -145,7 +145,7 @@ QString Guest::guestPath(const QString& hostPath) {
     if (path == own || path.startsWith(own + QLatin1Char('/'))) {
       // The guest has a /tmp of its own and sees this machine's under /tmp/host; nothing of this
       // machine's /run is visible there.
-      return own == QStringLiteral("/tmp") ? kHostTmp + path.mid(own.size()) : QString();
+      return own == QStringLiteral("/tmp") ? HostTmp + path.mid(own.size()) : QString();
     }
   }
   return path;
@@ -176,21 +176,21 @@ bool Guest::makeInitramfs(std::chrono::seconds lifetime, QString& problem) const
     staging.mkpath(QLatin1String(dir));
   QFile init(staging.filePath(QStringLiteral("init")));
   if (!init.open(QIODevice::WriteOnly) ||
-      init.write(QByteArray(kInit)
-                     .replace("@READY@", kReady.trimmed())
+      init.write(QByteArray(Init)
+                     .replace("@READY@", Ready.trimmed())
                      .replace("@LIFETIME@", QByteArray::number(qlonglong(lifetime.count())))) < 0) {
     problem = QStringLiteral("cannot write the guest's init");
     return false;
   }
   init.close();
   init.setPermissions(init.permissions() | QFileDevice::ExeOwner);
-  QFile::copy(kBusybox, staging.filePath(QStringLiteral("bin/busybox")));
+  QFile::copy(Busybox, staging.filePath(QStringLiteral("bin/busybox")));
   // Folders before what they hold: the kernel unpacks the archive in its order.
   QStringList files{QStringLiteral("bin"),        QStringLiteral("modules"), QStringLiteral("proc"),
                     QStringLiteral("sys"),        QStringLiteral("dev"),     QStringLiteral("init"),
                     QStringLiteral("bin/busybox")};
   int index = 0;
-  for (const char* module : kModules) {
+  for (const char* module : Modules) {
     const QString source =
         QStringLiteral("/lib/modules/%1/kernel/%2").arg(version, QLatin1String(module));
     // Numbered, so that the init loads them in this order.
@@ -206,8 +206,8 @@ bool Guest::makeInitramfs(std::chrono::seconds lifetime, QString& problem) const
   QProcess cpio;
   cpio.setWorkingDirectory(staging.path());
   cpio.setStandardOutputFile(path(QStringLiteral("initramfs.cpio")));
-  cpio.start(kBusybox, {QStringLiteral("cpio"), QStringLiteral("-o"), QStringLiteral("-H"),
-                        QStringLiteral("newc")});
+  cpio.start(Busybox, {QStringLiteral("cpio"), QStringLiteral("-o"), QStringLiteral("-H"),
+                       QStringLiteral("newc")});
   cpio.write(files.join(QLatin1Char('\n')).toUtf8() + '\n');
   cpio.closeWriteChannel();
   if (!cpio.waitForFinished(30000) || cpio.exitCode() != 0) {
@@ -326,11 +326,11 @@ bool Guest::boot(std::chrono::seconds lifetime) {
     return false;
   }
   monitor(QString());  // its greeting
-  if (!waitUntil([this] { return m_shell.bytes().contains(kReady); }, 90s)) {
+  if (!waitUntil([this] { return m_shell.bytes().contains(Ready); }, 90s)) {
     m_failure = QStringLiteral("the guest did not come up");
     return false;
   }
-  m_shellRead = m_shell.bytes().indexOf(kReady) + kReady.size();
+  m_shellRead = m_shell.bytes().indexOf(Ready) + Ready.size();
   m_bootTime = Duration(clock.elapsed());
   return true;
 }

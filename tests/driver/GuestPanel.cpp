@@ -2,8 +2,8 @@
 
 namespace {
 using namespace std::chrono_literals;
-const QString kErrors = QStringLiteral("/tmp/panel.err");
-const QString kPid = QStringLiteral("/tmp/panel.pid");
+const QString Errors = QStringLiteral("/tmp/panel.err");
+const QString Pid = QStringLiteral("/tmp/panel.pid");
 }  // namespace
 
 GuestPanel::GuestPanel(Guest& guest, const QString& device) : m_guest(guest) {
@@ -13,12 +13,12 @@ GuestPanel::GuestPanel(Guest& guest, const QString& device) : m_guest(guest) {
       QStringLiteral("mkdir -p -m 700 /tmp/runtime; (KAMERA_PORTS='COM1=%1' "
                      "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime '%2' <&4 >&4 2>%3 & "
                      "echo $! >%4; wait $!; echo \"exit $?\" >&4) >/dev/null 2>&1 &")
-          .arg(device, program, kErrors, kPid));
+          .arg(device, program, Errors, Pid));
   if (reply.finished && reply.status == 0) m_started = collect(QStringLiteral("started"));
 }
 
 GuestPanel::~GuestPanel() {
-  if (!m_ended) m_guest.run(QStringLiteral("kill $(cat %1); sleep 0.5").arg(kPid));
+  if (!m_ended) m_guest.run(QStringLiteral("kill $(cat %1); sleep 0.5").arg(Pid));
 }
 
 PanelAnswer GuestPanel::collect(const QString& last) {
@@ -62,6 +62,6 @@ std::optional<int> GuestPanel::exit() {
   return std::nullopt;
 }
 
-QString GuestPanel::pid() { return m_guest.run(QStringLiteral("cat ") + kPid).output.trimmed(); }
+QString GuestPanel::pid() { return m_guest.run(QStringLiteral("cat ") + Pid).output.trimmed(); }
 
-QString GuestPanel::errors() { return m_guest.run(QStringLiteral("cat ") + kErrors).output; }
+QString GuestPanel::errors() { return m_guest.run(QStringLiteral("cat ") + Errors).output; }

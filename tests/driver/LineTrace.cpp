@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr char kParities[] = {'N', 'O', 'E', 'M', 'S'};
+constexpr char Parities[] = {'N', 'O', 'E', 'M', 'S'};
 
 // "write addr 0x04 val 0x0b" of serial_write, "... got control 0x4001, value 0x303" of
 // usb_serial_handle_control: the register or request, and the value.
@@ -23,7 +23,7 @@ QString lineFormat(int rate, int dataBits, int parity, const QString& stop) {
   return QStringLiteral("%1 %2%3%4")
       .arg(rate)
       .arg(dataBits)
-      .arg(QLatin1Char(kParities[parity]))
+      .arg(QLatin1Char(Parities[parity]))
       .arg(stop);
 }
 }  // namespace

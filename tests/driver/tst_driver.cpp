@@ -15,12 +15,12 @@
 namespace {
 using namespace std::chrono_literals;
 
-const QString kOff = QStringLiteral("00 00 00 00 00 00 00 00");
-const QString kLight1 = QStringLiteral("00 00 00 00 00 00 00 FF");
-const QString kLights = QStringLiteral("00 00 00 00 00 00 FF FF");
-const QString kUpLights = QStringLiteral("00 00 00 00 00 FF FF FF");
-constexpr char kXoff = 0x13;
-constexpr char kXon = 0x11;
+const QString Off = QStringLiteral("00 00 00 00 00 00 00 00");
+const QString Light1 = QStringLiteral("00 00 00 00 00 00 00 FF");
+const QString Lights = QStringLiteral("00 00 00 00 00 00 FF FF");
+const QString UpLights = QStringLiteral("00 00 00 00 00 FF FF FF");
+constexpr char Xoff = 0x13;
+constexpr char Xon = 0x11;
 
 QString device(Adapter adapter) {
   return adapter == Adapter::Uart ? QStringLiteral("/dev/ttyS0") : QStringLiteral("/dev/ttyUSB0");
@@ -240,15 +240,15 @@ private slots:
     GuestPanel panel(*guest, device(adapter));
     QVERIFY2(panel.started(), qPrintable(panel.errors()));
     QVERIFY(guest->waitUntil([&] { return farEnd(*guest, adapter).bytes(from).size() >= 8; }, 10s));
-    QCOMPARE(framesIn(farEnd(*guest, adapter).bytes(from)), QStringList{kOff});
+    QCOMPARE(framesIn(farEnd(*guest, adapter).bytes(from)), QStringList{Off});
     const std::pair<const char*, QString> session[] = {
-        {"click KKl1", kLight1},
-        {"click KKl2", kLights},
-        {"press KKl3", kUpLights},
-        {"release KKl3", kLights},
+        {"click KKl1", Light1},
+        {"click KKl2", Lights},
+        {"press KKl3", UpLights},
+        {"release KKl3", Lights},
         {"click KKl1", QStringLiteral("00 00 00 00 00 00 FF 00")},
-        {"click KlWyl", kOff}};
-    QStringList expected{kOff};
+        {"click KlWyl", Off}};
+    QStringList expected{Off};
     for (const auto& [command, frame] : session) {
       const PanelAnswer answer = panel.perform(QLatin1String(command));
       QVERIFY2(answer.done && answer.boxes.isEmpty(), command);
@@ -288,7 +288,7 @@ private slots:
     const PanelAnswer software =
         panel.perform(QStringLiteral("settings FlowControlCombo=Software"));
     QVERIFY2(software.done && software.boxes.isEmpty(), qPrintable(software.boxes.join('|')));
-    far.send(QByteArray(1, kXoff));
+    far.send(QByteArray(1, Xoff));
     guest->watch(300ms);  // the guest takes it in
     const PanelAnswer stopped = panel.perform(QStringLiteral("click KKl1"));
     QVERIFY(stopped.done);
@@ -297,14 +297,14 @@ private slots:
           qPrintable(stopped.boxes.front()));
     QVERIFY2(stopped.boxTimes.front() >= 1700 && stopped.boxTimes.front() <= 2600,
              qPrintable(QString::number(stopped.boxTimes.front())));
-    far.send(QByteArray(1, kXon));
+    far.send(QByteArray(1, Xon));
     guest->watch(1000ms);
-    QCOMPARE(framesIn(far.bytes(from)), QStringList{kOff});  // nothing of the failed frame
+    QCOMPARE(framesIn(far.bytes(from)), QStringList{Off});  // nothing of the failed frame
     // Usable: the next change carries the whole state, the light of the failed frame included.
     const PanelAnswer next = panel.perform(QStringLiteral("click KKl2"));
     QVERIFY2(next.done && next.boxes.isEmpty(), qPrintable(next.boxes.join('|')));
     QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 16; }, 10s));
-    QCOMPARE(framesIn(far.bytes(from)), (QStringList{kOff, kLights}));
+    QCOMPARE(framesIn(far.bytes(from)), (QStringList{Off, Lights}));
     QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
     QCOMPARE(panel.exit(), std::optional<int>(0));
   }
@@ -355,7 +355,7 @@ private slots:
     guest->run(QStringLiteral("kill $(cat /tmp/xvfb.pid)"));
     QCOMPARE(exit, std::optional<QString>(QStringLiteral("exit 0")));
     QCOMPARE(framesIn(far.bytes(from)),
-             (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 FF 00 FF"), kLight1}));
+             (QStringList{Off, Light1, QStringLiteral("00 00 00 00 00 FF 00 FF"), Light1}));
   }
   // Pulled out while the panel sends: the next change fails with one box, and the device is let
   // go at once, so the adapter comes back under its own name; the next change after its return
@@ -384,7 +384,7 @@ private slots:
     guest->watch(300ms);
     // The light switched while it was away is in the first frame after its return.
     QCOMPARE(framesIn(far.bytes(from)),
-             (QStringList{kOff, kLight1, QStringLiteral("00 00 00 00 00 00 FF 00")}));
+             (QStringList{Off, Light1, QStringLiteral("00 00 00 00 00 00 FF 00")}));
     QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
     QCOMPARE(panel.exit(), std::optional<int>(0));
   }
@@ -408,7 +408,7 @@ private slots:
     QCOMPARE(back.boxes, QStringList());  // none while idle, none now
     QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 16; }, 10s));
     QCOMPARE(framesIn(far.bytes(from)),
-             (QStringList{kOff, QStringLiteral("00 00 00 00 00 00 FF 00")}));
+             (QStringList{Off, QStringLiteral("00 00 00 00 00 00 FF 00")}));
     QVERIFY2(unplug(*guest), "the adapter did not go");
     guest->watch(1000ms);
     const PanelAnswer end = panel.perform(QStringLiteral("click Koniec"));
