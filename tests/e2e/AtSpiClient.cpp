@@ -58,9 +58,9 @@ void collect(AtspiAccessible* object, int depth, std::vector<AtSpiClient::Object
   }
 }
 
-constexpr const char* kEventTypes[] = {"object:property-change:accessible-name",
-                                       "object:state-changed:pressed",
-                                       "object:state-changed:checked"};
+constexpr const char* EventTypes[] = {"object:property-change:accessible-name",
+                                      "object:state-changed:pressed",
+                                      "object:state-changed:checked"};
 }  // namespace
 
 struct AtSpiClient::Listener {
@@ -81,13 +81,13 @@ AtSpiClient::AtSpiClient(const QString& sessionBus) {
   if (atspi_init() > 1) throw std::runtime_error("libatspi could not start");
   m_listener = std::make_unique<Listener>();
   m_listener->listener = atspi_event_listener_new(&Listener::heard, m_listener.get(), nullptr);
-  for (const char* type : kEventTypes)
+  for (const char* type : EventTypes)
     if (!atspi_event_listener_register(m_listener->listener, type, nullptr))
       throw std::runtime_error(std::string("cannot listen for ") + type);
 }
 
 AtSpiClient::~AtSpiClient() {
-  for (const char* type : kEventTypes)
+  for (const char* type : EventTypes)
     atspi_event_listener_deregister(m_listener->listener, type, nullptr);
   g_object_unref(m_listener->listener);
   // No atspi_exit(): in this libatspi it trips over its own event queue. The connection to the

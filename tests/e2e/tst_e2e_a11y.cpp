@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 // A point of the screen away from every window of the program.
-const QPoint kParking(1010, 750);
+const QPoint Parking(1010, 750);
 
 using Objects = std::vector<AtSpiClient::Object>;
 
@@ -177,7 +177,7 @@ std::unique_ptr<Session> TestAccessibility::start(Session::Port port, bool withB
   auto session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
                                            QStringList{}, port, settings);
   if (!session->started()) return nullptr;
-  session->xdo(moveTo(kParking));
+  session->xdo(moveTo(Parking));
   return session;
 }
 
@@ -249,7 +249,7 @@ void TestAccessibility::lighting() {
     m_client->forgetEvents();
     QVERIFY(session.xdo(moveTo(named(objects, button)->extents.center())
                         << QStringLiteral("click") << QStringLiteral("1")));
-    QVERIFY(session.xdo(moveTo(kParking)));
+    QVERIFY(session.xdo(moveTo(Parking)));
     QVERIFY2(waitForEvent(session,
                           [&](const AtSpiClient::Event& e) {
                             return e.type == u"object:property-change:accessible-name" &&
@@ -299,7 +299,7 @@ void TestAccessibility::allOff() {
   QVERIFY(click(QStringLiteral("Wyłącz")));
   QVERIFY2(waitForObjects(session, [&](const Objects& o) { return lit(o, false); }),
            "both channels should be off");
-  QVERIFY(session.xdo(moveTo(kParking)));
+  QVERIFY(session.xdo(moveTo(Parking)));
 }
 
 void TestAccessibility::descriptions_data() {
@@ -365,7 +365,7 @@ void TestAccessibility::directionPressedWhileHeld() {
                             }),
              held ? "not pressed while held" : "still pressed after the release");
   }
-  QVERIFY(session.xdo(moveTo(kParking)));
+  QVERIFY(session.xdo(moveTo(Parking)));
 }
 
 // The error box at start-up can be read, before the panel is there: its text is the serial layer's.

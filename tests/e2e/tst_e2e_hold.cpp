@@ -16,17 +16,17 @@ namespace {
 constexpr int Right = 0, Left = 2, Down = 4, Up = 5;
 
 // Away from every window of the program.
-const QPoint kOutside(700, 700);
+const QPoint Outside(700, 700);
 
 // The shadow edge that runs along the top of a colour button only while it is drawn pressed.
-const QRgb kShadow = qRgb(0x9f, 0x9f, 0x9f);
+const QRgb Shadow = qRgb(0x9f, 0x9f, 0x9f);
 bool drawnPressed(const QImage& shot, const QRect& button) {
   const int x = button.center().x();
-  return shot.pixel(x, button.top()) == kShadow || shot.pixel(x, button.top() + 1) == kShadow;
+  return shot.pixel(x, button.top()) == Shadow || shot.pixel(x, button.top() + 1) == Shadow;
 }
 
 // The time a step that sends nothing is watched for a stray frame.
-constexpr std::chrono::milliseconds kQuiet{150};
+constexpr std::chrono::milliseconds Quiet{150};
 }  // namespace
 
 class TestHold : public QObject {
@@ -149,7 +149,7 @@ void TestHold::mixedButtons() {
     const QStringList words = steps[i].split(u' ');
     QStringList arguments;
     if (words[0] == u"move") {
-      arguments = moveTo(words[1] == u"outside" ? kOutside : centre(words[1]));
+      arguments = moveTo(words[1] == u"outside" ? Outside : centre(words[1]));
     } else if (words[0] == u"down") {
       arguments = {QStringLiteral("mousedown"), words[1]};
     } else if (words[0] == u"up") {
@@ -166,7 +166,7 @@ void TestHold::mixedButtons() {
     QVERIFY2(session.xdo(arguments), qPrintable(steps[i]));
     if (!frames[i].isEmpty()) expected << frames[i];
     session.waitUntil([&] { return session.frames().size() >= expected.size(); }, 3s);
-    session.watch(kQuiet);
+    session.watch(Quiet);
     QVERIFY2(session.frames() == expected,
              qPrintable(QStringLiteral("after step %1 (%2): %3")
                             .arg(i)

@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QStringList kSpeedButtons{QStringLiteral("KlWyl"), QStringLiteral("Ustawienia"),
-                                QStringLiteral("Informacja"), QStringLiteral("Koniec")};
+const QStringList SpeedButtons{QStringLiteral("KlWyl"), QStringLiteral("Ustawienia"),
+                               QStringLiteral("Informacja"), QStringLiteral("Koniec")};
 
 // The four rings of a 2-pixel bevel, read in the middle of the top and bottom edges.
 struct Bevel {
@@ -274,7 +274,7 @@ void TestEndToEndLook::speedButtonBevel() {
   QVERIFY2(lightness(gora.outerTop) > lightness(gora.innerBottom) &&
                lightness(gora.innerBottom) > lightness(gora.outerBottom),
            qPrintable(text(gora)));
-  for (const QString& name : kSpeedButtons) {
+  for (const QString& name : SpeedButtons) {
     const QRect button = controlRect(name);
     const Bevel bevel = bevelOf(up, button);
     QVERIFY2(bevel == gora, qPrintable(name + QStringLiteral(": ") + text(bevel) +

@@ -12,7 +12,7 @@
 
 namespace {
 // The panel's designed frame: 227 by 340 at 279,133.
-const QRect kPanel(279, 133, 227, 340);
+const QRect Panel(279, 133, 227, 340);
 
 // A window that keeps itself on the screen each time it is shown, as the program's windows do.
 class PlacedWindow : public QWidget {
@@ -30,21 +30,21 @@ private slots:
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QPoint>("placed");
     QTest::newRow("1024x768: the designed place")
-        << kPanel << QRect(0, 0, 1024, 768) << kPanel.topLeft();
+        << Panel << QRect(0, 0, 1024, 768) << Panel.topLeft();
     QTest::newRow("fits exactly to the corner")
-        << kPanel << QRect(0, 0, 279 + 227, 133 + 340) << kPanel.topLeft();
+        << Panel << QRect(0, 0, 279 + 227, 133 + 340) << Panel.topLeft();
     QTest::newRow("800x400: moved up just enough")
-        << kPanel << QRect(0, 0, 800, 400) << QPoint(279, 60);
+        << Panel << QRect(0, 0, 800, 400) << QPoint(279, 60);
     QTest::newRow("400x600: moved left just enough")
-        << kPanel << QRect(0, 0, 400, 600) << QPoint(173, 133);
+        << Panel << QRect(0, 0, 400, 600) << QPoint(173, 133);
     QTest::newRow("200x200: larger than the screen, its top-left corner on it")
-        << kPanel << QRect(0, 0, 200, 200) << QPoint(0, 0);
+        << Panel << QRect(0, 0, 200, 200) << QPoint(0, 0);
     QTest::newRow("1024x768 at scale 2 (512x384): moved up")
         << QRect(279, 133, 219, 313) << QRect(0, 0, 512, 384) << QPoint(279, 71);
     QTest::newRow("a panel along the top: below it")
         << QRect(279, 10, 227, 340) << QRect(0, 32, 1024, 736) << QPoint(279, 32);
     QTest::newRow("a dock on the left of a narrow screen: its left edge beside the dock")
-        << kPanel << QRect(48, 0, 200, 800) << QPoint(48, 133);
+        << Panel << QRect(48, 0, 200, 800) << QPoint(48, 133);
     QTest::newRow("a second screen: left at the screen's origin")
         << QRect(900, -50, 227, 340) << QRect(1024, 0, 1280, 1024) << QPoint(1024, 0);
     QTest::newRow("off the bottom-right of the screen")
