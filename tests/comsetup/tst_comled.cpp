@@ -31,11 +31,11 @@ struct TealWindow {
 
 class PaintCounter : public QObject {
 public:
-  int Count = 0;
+  int count = 0;
 
 protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Count;
+    if (event->type() == QEvent::Paint) ++count;
     return false;
   }
 };
@@ -123,18 +123,18 @@ private slots:
     w.led->installEventFilter(&counter);
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    QTRY_VERIFY(counter.Count > 0);
+    QTRY_VERIFY(counter.count > 0);
     QTest::qWait(50);
-    const int painted = counter.Count;
+    const int painted = counter.count;
 
     w.led->SetState(from);
     w.led->SetKind(TComLed::lkBulb);
     QTest::qWait(50);
-    QCOMPARE(counter.Count, painted);
+    QCOMPARE(counter.count, painted);
 
     const auto other = from == TComLed::lsOn ? TComLed::lsOff : TComLed::lsOn;
     w.led->SetState(other);
-    QTRY_VERIFY(counter.Count > painted);
+    QTRY_VERIFY(counter.count > painted);
     QCOMPARE(w.led->State(), other);
   }
 

@@ -57,11 +57,11 @@ void clickOk(TComSetupFrm& dialog) { dialog.findChild<QPushButton*>("OKButton")-
 void clickCancel(TComSetupFrm& dialog) { dialog.findChild<QPushButton*>("CancelButton")->click(); }
 
 struct DialogRun {
-  bool Shown = false;
-  bool Destroyed = false;
-  bool LeftOpen = false;  // act did not close it, so the run cancelled it
-  QStringList ShownAtOpening;
-  std::optional<EComPort> Failure;
+  bool shown = false;
+  bool destroyed = false;
+  bool leftOpen = false;  // act did not close it, so the run cancelled it
+  QStringList shownAtOpening;
+  std::optional<EComPort> failure;
 };
 
 // Runs EditComPort as the panel does and, once the modal dialog is up, hands it to act.
@@ -74,11 +74,11 @@ DialogRun edit(TComPort& port, const TSerialPorts& ports,
     auto* modal = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
     if (!modal || dialog) return;
     dialog = modal;
-    run.Shown = true;
-    run.ShownAtOpening = shown(*modal);
+    run.shown = true;
+    run.shownAtOpening = shown(*modal);
     if (act) act(*modal);
     if (modal->isVisible()) {
-      run.LeftOpen = true;
+      run.leftOpen = true;
       modal->reject();
     }
   });
@@ -86,9 +86,9 @@ DialogRun edit(TComPort& port, const TSerialPorts& ports,
   try {
     EditComPort(port, nullptr, ports);
   } catch (const EComPort& e) {
-    run.Failure = e;
+    run.failure = e;
   }
-  run.Destroyed = run.Shown && dialog.isNull();
+  run.destroyed = run.shown && dialog.isNull();
   return run;
 }
 
@@ -261,7 +261,7 @@ private slots:
       for (int i = 0; i < combo->count(); ++i) got << combo->itemText(i);
       clickCancel(d);
     });
-    QVERIFY(run.Shown);
+    QVERIFY(run.shown);
     QCOMPARE(got, choices);
   }
 
@@ -292,7 +292,7 @@ private slots:
     TComPort port;
     if (setup) setup(port);
     const DialogRun run = edit(port, *m_ports, clickCancel);
-    QCOMPARE(run.ShownAtOpening, shown);
+    QCOMPARE(run.shownAtOpening, shown);
     QVERIFY(!port.Connected());
   }
 
@@ -316,8 +316,8 @@ private slots:
     const QList<int> before = portDescriptors(*m_a, m_baseA);
     for (int fd : before) QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);
     const DialogRun run = edit(port, *m_ports, clickOk);
-    QVERIFY(!run.Failure);
-    QCOMPARE(run.ShownAtOpening.value(0), mapped);
+    QVERIFY(!run.failure);
+    QCOMPARE(run.shownAtOpening.value(0), mapped);
     QCOMPARE(port.Port(), name);
     QVERIFY(port.Connected());
     QCOMPARE(portDescriptors(*m_a, m_baseA), before);
@@ -364,9 +364,9 @@ private slots:
     const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
       if (chooseIn(d, {{"FlowControlCombo", choose}})) clickOk(d);
     });
-    QCOMPARE(run.ShownAtOpening.value(5), shown);
-    QVERIFY(!run.LeftOpen);
-    QVERIFY(!run.Failure);
+    QCOMPARE(run.shownAtOpening.value(5), shown);
+    QVERIFY(!run.leftOpen);
+    QVERIFY(!run.failure);
     QCOMPARE(port.FlowControl(), result);
     // And the device has it.
     const bool rtscts = result.OutCTSFlow || result.ControlRTS == TRTSFlowControl::rtsHandshake;
@@ -384,7 +384,7 @@ private slots:
     flow.DSRSensitivity = true;
     port.SetFlowControl(flow);
     const DialogRun run = edit(port, *m_ports, clickCancel);
-    QCOMPARE(run.ShownAtOpening.value(5), QStringLiteral("None"));
+    QCOMPARE(run.shownAtOpening.value(5), QStringLiteral("None"));
     QCOMPARE(port.FlowControl(), flow);
   }
 
@@ -469,16 +469,16 @@ private slots:
     const DialogRun run = edit(com, *m_ports, [&](TComSetupFrm& d) {
       if (chooseIn(d, choices)) clickOk(d);
     });
-    QVERIFY(run.Shown);
-    QVERIFY(!run.LeftOpen);
-    QVERIFY2(run.Destroyed, "the dialog is gone, also when applying failed");
-    QCOMPARE(run.Failure ? run.Failure->Code() : 0, failure);
-    if (run.Failure) {
-      QVERIFY(run.Failure->WinCode() != 0);
-      QCOMPARE(QString::fromUtf8(run.Failure->what()),
+    QVERIFY(run.shown);
+    QVERIFY(!run.leftOpen);
+    QVERIFY2(run.destroyed, "the dialog is gone, also when applying failed");
+    QCOMPARE(run.failure ? run.failure->Code() : 0, failure);
+    if (run.failure) {
+      QVERIFY(run.failure->WinCode() != 0);
+      QCOMPARE(QString::fromUtf8(run.failure->what()),
                QStringLiteral("%1 (win error code: %2)")
                    .arg(QString::fromLatin1(ComErrorText(failure)))
-                   .arg(run.Failure->WinCode()));
+                   .arg(run.failure->WinCode()));
     }
     QCOMPARE(com.Port(), port);
     QCOMPARE(com.Connected(), !device.isEmpty());
@@ -500,7 +500,7 @@ private slots:
     }
 
     const DialogRun next = edit(com, *m_ports, clickCancel);
-    QCOMPARE(next.ShownAtOpening, shownNext);
+    QCOMPARE(next.shownAtOpening, shownNext);
 
     // The update has ended, also after a failure: a setting reaches the open device at once.
     com.SetStopBits(TStopBits::sbOneStopBit);
@@ -540,9 +540,9 @@ private slots:
       else
         clickCancel(d);
     });
-    QVERIFY(!run.LeftOpen);
-    QVERIFY(run.Destroyed);
-    QVERIFY(!run.Failure);
+    QVERIFY(!run.leftOpen);
+    QVERIFY(run.destroyed);
+    QVERIFY(!run.failure);
     QCOMPARE(port.Connected(), open);
     QCOMPARE(held(m_a->devicePath()), open);
     QVERIFY(!held(m_b->devicePath()));
@@ -577,7 +577,7 @@ private slots:
       QTest::keyClick(list, Qt::Key(key));
       QTest::keyClick(&d, Qt::Key(key));
     });
-    QCOMPARE(run.LeftOpen, !closes);
+    QCOMPARE(run.leftOpen, !closes);
     QCOMPARE(port.BaudRate(), closes ? TBaudRate::br19200 : TBaudRate::br9600);
     QCOMPARE(speedOf(*m_a), closes ? 19200 : 9600);
   }
@@ -586,10 +586,10 @@ private slots:
     TComPort port;
     port.Open();
     const DialogRun run = edit(port, TSerialPorts(m_root.filePath(QStringLiteral("no-sys"))), {});
-    QVERIFY2(!run.Shown, "the dialog does not open");
-    QVERIFY(run.Failure);
-    QCOMPARE(run.Failure->Code(), CError_RegError);
-    QCOMPARE(run.Failure->WinCode(), ENOENT);
+    QVERIFY2(!run.shown, "the dialog does not open");
+    QVERIFY(run.failure);
+    QCOMPARE(run.failure->Code(), CError_RegError);
+    QCOMPARE(run.failure->WinCode(), ENOENT);
     QVERIFY(port.Connected());
     QVERIFY(held(m_a->devicePath()));
   }
@@ -644,7 +644,7 @@ private slots:
       QCOMPARE(list->grab().toImage().convertToFormat(QImage::Format_RGB32),
                reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
     });
-    QVERIFY(run.Shown);
+    QVERIFY(run.shown);
   }
 };
 
