@@ -213,8 +213,8 @@ void StormTest::storm() {
   QCOMPARE(frameOf(OutputSlots), frameOf(m_expected.state()));
 
   int outageLeft = 0;
-  constexpr int Actions = 10000;
-  for (m_actions = 0; m_actions < Actions; ++m_actions) {
+  constexpr int actionCount = 10000;
+  for (m_actions = 0; m_actions < actionCount; ++m_actions) {
     if (farEndFails) {
       if (m_failing && --outageLeft == 0)
         bringNewFarEnd();
@@ -231,8 +231,8 @@ void StormTest::storm() {
   if (m_failing) bringNewFarEnd();
   // Whatever was held has been let go: no direction output stays on.
   for (const Output& d : m_directions) QCOMPARE(OutputSlots[d.slot], 0);
-  qInfo("%d actions, %d presses waiting 30 ms on \"Lewo\" or \"Prawo\", %d far ends lost", Actions,
-        m_sideSleeps, outages);
+  qInfo("%d actions, %d presses waiting 30 ms on \"Lewo\" or \"Prawo\", %d far ends lost",
+        actionCount, m_sideSleeps, outages);
 }
 
 Action StormTest::pickAction() {
