@@ -12,7 +12,7 @@
 #include <system_error>
 
 namespace {
-constexpr std::array kEndSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array HandledSignals{SIGTERM, SIGINT, SIGHUP};
 
 // The handler reaches the pipe through this alone.
 int g_noteEnd = -1;
@@ -35,14 +35,14 @@ TEndSignals::TEndSignals() {
   sigemptyset(&action.sa_mask);
   // Calls that a signal interrupts go on; the rest of the program already retries the others.
   action.sa_flags = SA_RESTART;
-  for (const int signal : kEndSignals) sigaction(signal, &action, nullptr);
+  for (const int signal : HandledSignals) sigaction(signal, &action, nullptr);
 }
 
 TEndSignals::~TEndSignals() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (const int signal : kEndSignals) sigaction(signal, &action, nullptr);
+  for (const int signal : HandledSignals) sigaction(signal, &action, nullptr);
   g_noteEnd = -1;
   ::close(m_pipe[0]);
   ::close(m_pipe[1]);
