@@ -229,6 +229,7 @@ void TestAdapterProgram::endsOnSignal_data() {
 
   QTest::newRow("SIGTERM") << int(SIGTERM) << false;
   QTest::newRow("SIGINT") << int(SIGINT) << false;
+  QTest::newRow("SIGHUP (its terminal closed)") << int(SIGHUP) << false;
   QTest::newRow("SIGTERM, stale link replaced") << int(SIGTERM) << true;
 }
 

@@ -31,14 +31,14 @@
 // Bytes with no pause longer than 3 ms between them form one group, cut into frames of eight
 // from its start, so that two frames written at once give two lines.
 //
-// SIGTERM and SIGINT end the program with status 0, link removed. It never opens a serial
+// SIGTERM, SIGINT and SIGHUP end the program with status 0, link removed. It never opens a serial
 // device; it only reads the pseudo-terminal that it made, and sleeps while nothing arrives.
 
 #include "AdapterPort.h"
 #include "AdapterWindow.h"
 #include "BusAutolaunch.h"
+#include "EndSignals.h"
 #include "PortLink.h"
-#include "SignalWatcher.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -93,9 +93,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   int status = 0;
   try {
-    SignalWatcher stopSignals({SIGTERM, SIGINT});
-    QObject::connect(&stopSignals, &SignalWatcher::received, app.get(),
-                     [] { QCoreApplication::quit(); });
+    TEndSignals endSignals;
+    endSignals.Watch(*app, [] { QCoreApplication::quit(); });
 
     AdapterPort port;
     std::optional<PortLink> link;
