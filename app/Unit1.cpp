@@ -236,7 +236,8 @@ void TForm1::HoldEnded(TDirection& direction) {
 // event loop; what changes meanwhile is settled once the handler is done, so that its frame goes
 // first.
 void TForm1::SettleHolds() {
-  for (TDirection& direction : m_directions) direction.Button->SetHeld(IsHeld(direction.Button));
+  for (TDirection& direction : m_directions)
+    direction.Button->SetHeld(direction.Held != Qt::NoButton);
   if (m_directionHandlersRunning > 0) return;
   for (bool changed = true; changed;) {
     changed = false;
@@ -255,11 +256,6 @@ void TForm1::RunDirectionHandler(MouseHandler handler, const TMouseInput& input)
   ++m_directionHandlersRunning;
   Guarded([&] { (this->*handler)(input.Button, input.Shift, input.Pos); })();
   --m_directionHandlersRunning;
-}
-
-bool TForm1::IsHeld(const QWidget* button) const {
-  const auto direction = std::ranges::find(m_directions, button, &TDirection::Button);
-  return direction != m_directions.end() && direction->Held != Qt::NoButton;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -79,9 +79,6 @@ public:
   void KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
   void KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
 
-  // True while a mouse button that went down on this direction button is still down.
-  bool IsHeld(const QWidget* button) const;
-
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

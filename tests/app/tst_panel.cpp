@@ -1002,7 +1002,7 @@ private slots:
     }
     QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
     for (const char* name : {"KKl3", "KKl4", "KKl6", "KKl8"}) {
-      QVERIFY(!m_form->IsHeld(buttonNamed(name)));
+      QVERIFY(!buttonNamed(name)->Held());
       QCOMPARE(buttonNamed(name)->ForeColor(), clWindowText);
       QTRY_VERIFY2(!buttonNamed(name)->isDown(), name);  // nor drawn pressed
     }
@@ -1011,10 +1011,10 @@ private slots:
     // What follows is an ordinary hold again: on at the press, off at the release.
     QTest::mousePress(buttonNamed("KKl3"), Qt::LeftButton);
     QCOMPARE(sentBytes(), frameOf({Up}));
-    QVERIFY(m_form->IsHeld(buttonNamed("KKl3")));
+    QVERIFY(buttonNamed("KKl3")->Held());
     QTest::mouseRelease(buttonNamed("KKl3"), Qt::LeftButton);
     QCOMPARE(sentBytes(), frameOf());
-    QVERIFY(!m_form->IsHeld(buttonNamed("KKl3")));
+    QVERIFY(!buttonNamed("KKl3")->Held());
   }
 };
 
