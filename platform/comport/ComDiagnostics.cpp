@@ -2,6 +2,7 @@
 
 #include "ComTypes.h"
 #include "DiagnosticLine.h"
+#include "EComPort.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-thread_local const TPortAtWork* t_portAtWork = nullptr;
 
 QByteArray OperationOf(int code) {
   switch (code) {
@@ -62,39 +61,27 @@ QByteArray PermissionHint(const QByteArray& device) {
 
 }  // namespace
 
-TPortAtWork::TPortAtWork(const TPortTarget& target) : m_target(&target), m_outer(t_portAtWork) {
-  t_portAtWork = this;
-}
-
-TPortAtWork::TPortAtWork(const QString& closedPort)
-    : m_closedPort(closedPort), m_outer(t_portAtWork) {
-  t_portAtWork = this;
-}
-
-TPortAtWork::~TPortAtWork() { t_portAtWork = m_outer; }
-
-const TPortAtWork* TPortAtWork::Current() { return t_portAtWork; }
-
-QByteArray TPortAtWork::Description() const {
-  if (!m_target) return m_closedPort.toLocal8Bit() + " (not open)";
-  const QByteArray name = m_target->Name.toLocal8Bit();
-  if (!m_target->Device.isEmpty()) return name + " (" + m_target->Device + ')';
-  if (!m_target->Malformed) return name + " (no device)";
-  const TPortMapProblem& problem = *m_target->Malformed;
+QByteArray PortDescription(const TPortTarget& target) {
+  const QByteArray name = target.Name.toLocal8Bit();
+  if (!target.Device.isEmpty()) return name + " (" + target.Device + ')';
+  if (!target.Malformed) return name + " (no device)";
+  const TPortMapProblem& problem = *target.Malformed;
   return name + " (no device: " + problem.Where.toLocal8Bit() +
          (problem.Unreadable ? " cannot be read)" : " has a malformed mapping)");
 }
 
-void ReportComFailure(int code, int error) {
+QByteArray ClosedPortDescription(const QString& name) { return name.toLocal8Bit() + " (not open)"; }
+
+void ReportComFailure(const QByteArray& port, const QByteArray& device, const EComPort& failure) {
   const int saved = errno;
+  const int error = failure.WinCode();
   QByteArray line;
-  const TPortAtWork* port = TPortAtWork::Current();
-  if (port) line = port->Description() + ": ";
-  line += OperationOf(code) + " failed: " + ErrorText(error).toLocal8Bit();
-  if (error == EACCES && port) line += PermissionHint(port->Device());
-  if (code == CError_OpenFailed && (error == EBUSY || error == EWOULDBLOCK))
-    line += "; another program holds the device";
-  if (code == CError_OpenFailed && error == ENOTTY) line += "; the device is not a serial port";
+  if (!port.isEmpty()) line = port + ": ";
+  line += OperationOf(failure.Code()) + " failed: " + ErrorText(error).toLocal8Bit();
+  if (error == EACCES && !port.isEmpty()) line += PermissionHint(device);
+  if (error == EBUSY) line += "; another program holds the device";
+  if (failure.Code() == CError_OpenFailed && error == ENOTTY)
+    line += "; the device is not a serial port";
   WriteDiagnostic(line);
   errno = saved;
 }

@@ -17,16 +17,6 @@ TComPort::~TComPort() {
   }
 }
 
-void TComPort::SetPort(const QString& port) {
-  if (port == m_port) return;
-  m_port = port;
-  m_lost = false;  // only the port that was lost is opened again by a write
-  if (m_device) {
-    Close();
-    Open();
-  }
-}
-
 namespace {
 
 // Stores value and tells whether it changed.
@@ -37,7 +27,40 @@ bool Store(T& member, const T& value) {
   return true;
 }
 
+// What a write or the watcher meets once the device itself is gone, not just stalled.
+bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 }  // namespace
+
+template <typename Operation>
+auto TComPort::Reported(Operation operation) -> decltype(operation()) {
+  try {
+    return operation();
+  } catch (const EComPort& failure) {
+    Report(failure);
+    throw;
+  }
+}
+
+// The line names the device that failed: the one open, the one being opened, or the one lost;
+// only a write with none of them names the port alone.
+void TComPort::Report(const EComPort& failure) const {
+  if (m_device || m_lost || failure.Code() != CError_WriteFailed)
+    ReportComFailure(PortDescription(m_target), m_target.Device, failure);
+  else
+    ReportComFailure(ClosedPortDescription(m_port), {}, failure);
+}
+
+void TComPort::SetPort(const QString& port) {
+  if (port == m_port) return;
+  m_port = port;
+  m_lost = false;  // only the port that was lost is opened again by a write
+  if (m_device)
+    Reported([this] {
+      CloseDevice();
+      OpenDevice();
+    });
+}
 
 void TComPort::SetBaudRate(TBaudRate rate) {
   if (Store(m_line.BaudRate, rate)) SettingChanged();
@@ -57,31 +80,24 @@ void TComPort::SetParity(const TComParity& parity) {
 void TComPort::SetFlowControl(const TComFlowControl& flow) {
   if (Store(m_line.FlowControl, flow)) SettingChanged();
 }
-void TComPort::SetDiscardNull(bool discard) {
-  if (Store(m_line.DiscardNull, discard)) SettingChanged();
-}
-void TComPort::SetEventChar(char c) {
-  if (Store(m_line.EventChar, c)) SettingChanged();
-}
-
-void TComPort::SetBuffer(const TComBuffer& buffer) {
-  if (Store(m_buffer, buffer) && ApplyNow()) ApplyBuffer();
-}
 
 void TComPort::SetTimeouts(const TComTimeouts& timeouts) {
-  if (Store(m_timeouts, timeouts) && ApplyNow()) ApplyTimeouts();
+  if (Store(m_timeouts, timeouts) && ApplyNow()) Reported([this] { ApplyTimeouts(); });
 }
 
 void TComPort::SetEvents(TComEvents events) {
-  if (Store(m_events, events) && m_device) StartWatching();
+  if (Store(m_events, events) && m_device) Reported([this] { StartWatching(); });
 }
 
 bool TComPort::Connected() const { return m_device != nullptr; }
 
 void TComPort::Open() {
+  Reported([this] { OpenDevice(); });
+}
+
+void TComPort::OpenDevice() {
   if (m_device) return;
   m_target = PortMapOfThisRun().Resolve(m_port);
-  const TPortAtWork atWork(m_target);
   // A name whose mapping is malformed is refused, never opened as the device it would name
   // without a mapping.
   if (m_target.Device.isEmpty())
@@ -101,41 +117,37 @@ void TComPort::Open() {
 }
 
 void TComPort::Close() {
+  Reported([this] { CloseDevice(); });
+}
+
+void TComPort::CloseDevice() {
   m_lost = false;
   if (!m_device) return;
-  const TPortAtWork atWork = AtWork();
   const int purgeError = m_device->Purge();
   m_device.reset();
   if (purgeError != 0) throw EComPort(CError_PurgeFailed, purgeError);
 }
 
-namespace {
-
-// What a write or the watcher meets once the device itself is gone, not just stalled.
-bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
-
-}  // namespace
-
 int TComPort::WriteStr(std::string_view data) {
   if (data.empty()) return 0;
-  if (!m_device && m_lost) {
-    // A device that went away, such as a USB adapter pulled out, may be back under its name.
-    try {
-      Open();
-    } catch (const EComPort& e) {
-      const TPortAtWork atWork(m_target);
-      throw EComPort(CError_WriteFailed, e.WinCode());
+  return Reported([this, data] {
+    if (!m_device && m_lost) {
+      // A device that went away, such as a USB adapter pulled out, may be back under its name.
+      try {
+        OpenDevice();
+      } catch (const EComPort& e) {
+        throw EComPort(CError_WriteFailed, e.WinCode());
+      }
     }
-  }
-  const TPortAtWork atWork = AtWork();
-  if (!m_device)
-    throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
-  try {
-    return m_device->Write(data, m_timeouts);
-  } catch (const EComPort& e) {
-    if (DeviceGone(e.WinCode())) Lose();
-    throw;
-  }
+    if (!m_device)
+      throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
+    try {
+      return m_device->Write(data, m_timeouts);
+    } catch (const EComPort& e) {
+      if (DeviceGone(e.WinCode())) Lose();
+      throw;
+    }
+  });
 }
 
 void TComPort::Lose() {
@@ -147,30 +159,22 @@ void TComPort::BeginUpdate() { ++m_updateCount; }
 
 void TComPort::EndUpdate() {
   if (m_updateCount == 0 || --m_updateCount > 0 || !m_device) return;
-  ApplyBuffer();
-  ApplyLineSettings();
-  ApplyTimeouts();
+  Reported([this] {
+    ApplyBuffer();
+    ApplyLineSettings();
+    ApplyTimeouts();
+  });
 }
 
-void TComPort::ApplyBuffer() {
-  const TPortAtWork atWork = AtWork();
-  m_device->ApplyBuffer(m_buffer);
-}
-void TComPort::ApplyLineSettings() {
-  const TPortAtWork atWork = AtWork();
-  m_device->ApplyLineSettings(m_line);
-}
-void TComPort::ApplyTimeouts() {
-  const TPortAtWork atWork = AtWork();
-  m_device->ApplyTimeouts(m_timeouts);
-}
+void TComPort::ApplyBuffer() { m_device->ApplyBuffer(m_buffer); }
+void TComPort::ApplyLineSettings() { m_device->ApplyLineSettings(m_line); }
+void TComPort::ApplyTimeouts() { m_device->ApplyTimeouts(m_timeouts); }
 
 void TComPort::SettingChanged() {
-  if (ApplyNow()) ApplyLineSettings();
+  if (ApplyNow()) Reported([this] { ApplyLineSettings(); });
 }
 
 void TComPort::StartWatching() {
-  const TPortAtWork atWork = AtWork();
   m_device->SetEvents(m_events, [this, opening = m_openings](TComEvents events, bool hungUp) {
     if (events != 0) emit LineEvents(events);
     // Released from the event loop rather than inside the watcher's own hand-off, unless the
@@ -183,8 +187,4 @@ void TComPort::StartWatching() {
           },
           Qt::QueuedConnection);
   });
-}
-
-TPortAtWork TComPort::AtWork() const {
-  return m_device ? TPortAtWork(m_target) : TPortAtWork(m_port);
 }

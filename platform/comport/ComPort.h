@@ -11,10 +11,11 @@
 
 // The serial port component: its settings, open, the string write and close, on POSIX termios.
 // Settings changed while the port is open reach the device at once, or, inside
-// BeginUpdate/EndUpdate, all together at EndUpdate.
+// BeginUpdate/EndUpdate, all together at EndUpdate. Each public operation that fails writes one
+// line about it on standard error (ComDiagnostics.h) before its EComPort leaves it.
 
+class EComPort;
 class TComPortDevice;  // the open device and its event-watching thread
-class TPortAtWork;     // names the port in the failure lines on standard error
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -37,12 +38,6 @@ public:
   void SetParity(const TComParity& parity);
   TComFlowControl FlowControl() const { return m_line.FlowControl; }
   void SetFlowControl(const TComFlowControl& flow);
-  bool DiscardNull() const { return m_line.DiscardNull; }
-  void SetDiscardNull(bool discard);
-  char EventChar() const { return m_line.EventChar; }
-  void SetEventChar(char c);
-  TComBuffer Buffer() const { return m_buffer; }
-  void SetBuffer(const TComBuffer& buffer);
   TComTimeouts Timeouts() const { return m_timeouts; }
   void SetTimeouts(const TComTimeouts& timeouts);
   TComEvents Events() const { return m_events; }
@@ -65,10 +60,17 @@ public:
   void EndUpdate();  // passes every setting to the open device
 
 signals:
-  // Line events seen by the watcher thread, handed over to the user-interface thread.
+  // Line events seen by the watcher thread, handed over to the user-interface thread. The panel
+  // attaches nothing to them, as designed; the watcher runs all the same for the hang-up.
   void LineEvents(TComEvents events);
 
 private:
+  void OpenDevice();
+  void CloseDevice();
+  // Runs the body of a public operation; a failure is reported once, here, then passed on.
+  template <typename Operation>
+  auto Reported(Operation operation) -> decltype(operation());
+  void Report(const EComPort& failure) const;
   void ApplyBuffer();
   void ApplyLineSettings();
   void ApplyTimeouts();
@@ -76,13 +78,11 @@ private:
   bool ApplyNow() const { return m_device && m_updateCount == 0; }
   void StartWatching();
   void Lose();  // the device is gone: released without a purge, to be opened again at a write
-  // For the failure line: the device open now, or only the name while the port is closed.
-  TPortAtWork AtWork() const;
 
   QString m_port = QStringLiteral("COM1");
   TPortTarget m_target;  // what the last open resolved the port's name to
   TLineSettings m_line;
-  TComBuffer m_buffer;
+  TComBuffer m_buffer;  // the stored queue sizes, applied at every open
   TComTimeouts m_timeouts;
   TComEvents m_events = AllComEvents;
   int m_updateCount = 0;

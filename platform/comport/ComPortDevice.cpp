@@ -89,7 +89,9 @@ TComPortDevice::TComPortDevice(const std::string& path)
   // The advisory lock keeps out every program that opens the port the same way, whoever runs it
   // (TIOCEXCL does not keep out root). It comes before the modem lines: they and the exclusive
   // mode belong to the tty, so an open that is refused must leave them to whoever holds the port.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw EComPort(CError_OpenFailed, errno);
+  // Held by another, it is refused as every other hold is, with EBUSY.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    throw EComPort(CError_OpenFailed, errno == EWOULDBLOCK ? EBUSY : errno);
   // Another program's exclusive mode does not keep out root, but it says the port is taken.
   if (int exclusive = 0; ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
     throw EComPort(CError_OpenFailed, EBUSY);

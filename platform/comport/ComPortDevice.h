@@ -16,9 +16,9 @@
 class TComPortDevice {
 public:
   // Opens path, takes it for exclusive use (a lock file, an advisory lock and exclusive mode) and
-  // drops DTR and RTS (code 1). A port that another program holds is refused with EBUSY or
-  // EWOULDBLOCK; a terminal that is no serial port (the controlling terminal, the console, a
-  // virtual console, the pseudo-terminal multiplexer) with ENOTTY.
+  // drops DTR and RTS (code 1). A port that another program holds, by whichever of the three,
+  // is refused with EBUSY; a terminal that is no serial port (the controlling terminal, the
+  // console, a virtual console, the pseudo-terminal multiplexer) with ENOTTY.
   explicit TComPortDevice(const std::string& path);
   // Stops the watcher, then puts the line settings back as they were at open and releases the
   // device.

@@ -1,6 +1,5 @@
 #include "EComPort.h"
 
-#include "ComDiagnostics.h"
 #include "ComTexts.h"
 
 #include <string>
@@ -30,6 +29,4 @@ std::string MessageFor(int code, int winCode) {
 }  // namespace
 
 EComPort::EComPort(int code, int winCode)
-    : std::runtime_error(MessageFor(code, winCode)), m_code(code), m_winCode(winCode) {
-  ReportComFailure(code, winCode);
-}
+    : std::runtime_error(MessageFor(code, winCode)), m_code(code), m_winCode(winCode) {}

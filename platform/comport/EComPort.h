@@ -8,8 +8,8 @@
 const char* ComErrorText(int code);
 
 // The port component's error: its own code and the system's error number (errno here), with the
-// message "<text for the code> (win error code: <number>)" in UTF-8. Raising one also tells
-// standard error what failed (ComDiagnostics.h).
+// message "<text for the code> (win error code: <number>)" in UTF-8. It only carries them: the
+// operation that gives up on it writes the line about it (ComDiagnostics.h).
 class EComPort : public std::runtime_error {
 public:
   EComPort(int code, int winCode);

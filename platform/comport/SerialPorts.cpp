@@ -1,5 +1,6 @@
 #include "SerialPorts.h"
 
+#include "ComDiagnostics.h"
 #include "EComPort.h"
 #include "PortNames.h"
 
@@ -50,7 +51,11 @@ QStringList TSerialPorts::List() const {
   const fs::path ttys = fs::path(QFile::encodeName(m_sysRoot).toStdString()) / "class" / "tty";
   std::error_code error;
   fs::directory_iterator entries(ttys, error);
-  if (error) throw EComPort(CError_RegError, error.value());
+  if (error) {
+    const EComPort failure(CError_RegError, error.value());
+    ReportComFailure({}, {}, failure);
+    throw failure;
+  }
 
   QStringList ports = PortMapOfThisRun().Names();
   for (const fs::directory_entry& entry : entries) {

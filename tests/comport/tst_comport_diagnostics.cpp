@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,10 @@ private slots:
     QTest::newRow("EBUSY") << "busy"
                            << program + "COM1 (DEV): open failed: " + errnoText(EBUSY) +
                                   "; another program holds the device\n";
+    QTest::newRow("EBUSY, the device locked by another open")
+        << "locked"
+        << program + "COM1 (DEV): open failed: " + errnoText(EBUSY) +
+               "; another program holds the device\n";
     QTest::newRow("ENOTTY") << "terminal"
                             << program + "COM1 (/dev/ptmx): open failed: " + errnoText(ENOTTY) +
                                    "; the device is not a serial port\n";
@@ -140,6 +145,7 @@ private slots:
     qputenv("KAMERA_PORTS", "COM1=" + device);
     bool withoutRights = false;
     TComPort holder;
+    int lockFd = -1;
     std::function<void()> action = [] {
       TComPort port;
       port.Open();
@@ -166,6 +172,10 @@ private slots:
       holder.SetPort(QStringLiteral("COM1"));
       holder.Open();  // exclusive mode: refuses every other open but root's
       withoutRights = true;
+    } else if (kind == u"locked") {
+      // The advisory lock of another open, as GTKTerm takes it, without exclusive mode.
+      lockFd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      QVERIFY(lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0);
     } else if (kind == u"terminal") {
       qputenv("KAMERA_PORTS", "COM1=/dev/ptmx");
     } else if (kind == u"malformed") {
@@ -186,7 +196,35 @@ private slots:
     expected.replace("DEV", device)
         .replace("GROUP", dialout ? "dialout" : groupOf(pty.devicePath()));
     expected.replace("USER", childUser());
-    QCOMPARE(stderrOf(action, withoutRights), expected);
+    const QByteArray seen = stderrOf(action, withoutRights);
+    if (lockFd >= 0) ::close(lockFd);
+    QCOMPARE(seen, expected);
+  }
+
+  // A change after the device went away opens it again first; when that fails, the change has
+  // failed once, and says so in one line, naming the device it tried.
+  void failedReopenIsOneLine() {
+    const QByteArray err = stderrOf(
+        [] {
+          PtyPair pty;
+          qputenv("KAMERA_PORTS", "COM1=" + QFile::encodeName(pty.devicePath()));
+          TComPort port;
+          port.SetEvents(0);  // no watcher thread: threads started in a forked child upset TSan
+          port.Open();
+          pty.hangUp();
+          try {
+            port.WriteStr("x");  // finds the device gone
+          } catch (const EComPort&) {
+          }
+          port.WriteStr("x");  // the device is not back
+        },
+        false);
+    const QList<QByteArray> lines = err.chopped(err.endsWith('\n') ? 1 : 0).split('\n');
+    QVERIFY2(lines.size() == 2, err.constData());
+    QVERIFY2(lines[0].contains("COM1 (/dev/pts/") && lines[0].contains("): write failed: "),
+             err.constData());
+    QVERIFY2(lines[1].contains("COM1 (/dev/pts/") && lines[1].contains("): write failed: "),
+             err.constData());
   }
 
   // What the error box shows is unchanged by the line.

@@ -374,8 +374,8 @@ void ComPortOnPty::openFails_data() {
   QTest::newRow("name that no device stands behind") << "unknown name" << ENOENT;
   QTest::newRow("not a terminal") << "not a terminal" << ENOTTY;
   QTest::newRow("held by another port") << "port" << EBUSY;
-  QTest::newRow("locked by another open") << "lock" << EWOULDBLOCK;
-  QTest::newRow("locked by another process") << "process" << EWOULDBLOCK;
+  QTest::newRow("locked by another open") << "lock" << EBUSY;
+  QTest::newRow("locked by another process") << "process" << EBUSY;
   QTest::newRow("lock file of a living process") << "lock file" << EBUSY;
   QTest::newRow("Qt's lock file of a living process") << "Qt lock file" << EBUSY;
   QTest::newRow("lock file being written") << "empty lock file" << EBUSY;
