@@ -6,6 +6,7 @@
 #include "ComPort.h"
 #include "ComSetup.h"
 #include "DesignFonts.h"
+#include "DirectionHolds.h"
 #include "Image.h"
 #include "ScreenPlacement.h"
 #include "SpeedButton.h"
@@ -13,10 +14,7 @@
 #include "Unit3.h"
 #include "ui_Unit1.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QMouseEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -54,20 +52,6 @@ void Toggle(std::size_t slot, TColorButton* button, TComLed* lamp = nullptr) {
   SendFrame();
 }
 
-// Qt gives the releases of a press that began outside the program to no widget, so a button
-// pressed meanwhile would stay drawn down. Once the release has been dealt with, a button still
-// down while the left mouse button is up is let go, without a click.
-void LetGoOfLostPress(TColorButton* button) {
-  QTimer::singleShot(0, button, [button] {
-    if (button->isDown() && !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
-      button->setDown(false);
-  });
-}
-
-Qt::MouseButton LowestButton(Qt::MouseButtons buttons) {
-  const int bits = buttons.toInt();
-  return static_cast<Qt::MouseButton>(bits & -bits);
-}
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -96,12 +80,7 @@ TForm1::TForm1(QWidget* parent)
   m_klWylGaps = {designed.left(), designed.top(), width() - designed.left() - designed.width(),
                  height() - designed.top() - designed.height()};
 
-  m_directions = {{{KKl3, &TForm1::KKl3MouseDown, &TForm1::KKl3MouseUp},
-                   {KKl4, &TForm1::KKl4MouseDown, &TForm1::KKl4MouseUp},
-                   {KKl6, &TForm1::KKl6MouseDown, &TForm1::KKl6MouseUp},
-                   {KKl8, &TForm1::KKl8MouseDown, &TForm1::KKl8MouseUp}}};
-  // Every mouse event of the program tells which mouse buttons are down, wherever it goes.
-  qApp->installEventFilter(this);
+  m_ui->Scroller->viewport()->installEventFilter(this);
   ConnectHandlers();
 
   if (!Form1) Form1 = this;  // SendFrame reaches the port through the main window
@@ -123,13 +102,16 @@ void TForm1::ConnectHandlers() {
   connect(Informacja, &QAbstractButton::clicked, this,
           Guarded([this](bool) { InformacjaClick(); }));
   connect(Koniec, &QAbstractButton::clicked, this, Guarded([this](bool) { KoniecClick(); }));
-  // A hold ends when the system's mouse buttons say so (FollowMouseButtons), not at the
-  // button's MouseUp: a release may reach no button at all.
-  for (TDirection& direction : m_directions)
-    connect(direction.Button, &TColorButton::MouseDown, this,
-            [this, &direction](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos) {
-              DirectionPressed(direction, {button, shift, pos});
-            });
+  // A hold ends when the system's mouse buttons say so, not at the button's MouseUp: a release
+  // may reach no button at all.
+  const auto handler = [this](void (TForm1::*run)()) {
+    return Guarded([this, run] { (this->*run)(); });
+  };
+  new DirectionHolds(*this,  // the window owns it
+                     {{{KKl3, handler(&TForm1::KKl3MouseDown), handler(&TForm1::KKl3MouseUp)},
+                       {KKl4, handler(&TForm1::KKl4MouseDown), handler(&TForm1::KKl4MouseUp)},
+                       {KKl6, handler(&TForm1::KKl6MouseDown), handler(&TForm1::KKl6MouseUp)},
+                       {KKl8, handler(&TForm1::KKl8MouseDown), handler(&TForm1::KKl8MouseUp)}}});
 }
 
 void TForm1::FormCreate() {
@@ -167,123 +149,32 @@ void TForm1::UstawieniaClick() { EditComPort(*ComPort, this); }
 void TForm1::KKl1Click() { Toggle(SlotOf(1), KKl1, ComLed1); }
 void TForm1::KKl2Click() { Toggle(SlotOf(2), KKl2, ComLed2); }
 
-void TForm1::KKl3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-  Toggle(SlotOf(3), KKl3);
-}
-void TForm1::KKl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-  Toggle(SlotOf(3), KKl3);
-}
-void TForm1::KKl4MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-  Toggle(SlotOf(4), KKl4);
-}
-void TForm1::KKl4MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-  Toggle(SlotOf(4), KKl4);
-}
+void TForm1::KKl3MouseDown() { Toggle(SlotOf(3), KKl3); }
+void TForm1::KKl3MouseUp() { Toggle(SlotOf(3), KKl3); }
+void TForm1::KKl4MouseDown() { Toggle(SlotOf(4), KKl4); }
+void TForm1::KKl4MouseUp() { Toggle(SlotOf(4), KKl4); }
 
-void TForm1::KKl6MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+void TForm1::KKl6MouseDown() {
   std::this_thread::sleep_for(SideMotorPause);
   Toggle(SlotOf(6), KKl6);
 }
-void TForm1::KKl6MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-  Toggle(SlotOf(6), KKl6);
-}
+void TForm1::KKl6MouseUp() { Toggle(SlotOf(6), KKl6); }
 
-void TForm1::KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+void TForm1::KKl8MouseDown() {
   std::this_thread::sleep_for(SideMotorPause);
   Toggle(SlotOf(8), KKl8);
 }
-void TForm1::KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
-  Toggle(SlotOf(8), KKl8);
-}
-
-// A direction output is on exactly while a mouse button that went down on its button is still
-// down. Its press handler runs when the first of them goes down and its release handler when the
-// last is up, or when the release can no longer come (the window lost or blocked, the button gone).
-void TForm1::DirectionPressed(TDirection& direction, const TMouseInput& input) {
-  direction.Held.setFlag(input.Button);
-  direction.Last = input;
-  SettleHolds();
-}
-
-// The buttons that a mouse event reports down are the system's; a hold whose buttons are all up
-// is over, also when their release went to no button (a press that began outside the program
-// makes no button take the releases) or to another window.
-void TForm1::FollowMouseButtons(const QMouseEvent& event) {
-  Qt::MouseButtons down = event.buttons();
-  // A button that goes down now was up before: a press of it still recorded is stale.
-  if (event.type() == QEvent::MouseButtonPress) down.setFlag(event.button(), false);
-  bool changed = false;
-  for (TDirection& direction : m_directions) {
-    const Qt::MouseButtons up = direction.Held & ~down;
-    if (!up) continue;
-    direction.Held &= down;
-    direction.Last = {up.testFlag(event.button()) ? event.button() : LowestButton(up),
-                      event.modifiers(),
-                      direction.Button->mapFromGlobal(event.globalPosition()).toPoint()};
-    changed = true;
-  }
-  if (changed) SettleHolds();
-}
-
-void TForm1::HoldEnded(TDirection& direction) {
-  if (!direction.Held) return;
-  direction.Last = {LowestButton(direction.Held), Qt::NoModifier, QPoint()};
-  direction.Held = Qt::NoButton;
-  SettleHolds();
-}
-
-// Runs the handlers that bring each output in line with its hold. A handler's error box runs an
-// event loop; what changes meanwhile is settled once the handler is done, so that its frame goes
-// first.
-void TForm1::SettleHolds() {
-  for (TDirection& direction : m_directions)
-    direction.Button->SetHeld(direction.Held != Qt::NoButton);
-  if (m_directionHandlersRunning > 0) return;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (TDirection& direction : m_directions) {
-      const bool held = direction.Held != Qt::NoButton;
-      if (direction.On == held) continue;
-      direction.On = held;
-      RunDirectionHandler(held ? direction.Down : direction.Up, direction.Last);
-      if (!held) LetGoOfLostPress(direction.Button);
-      changed = true;
-    }
-  }
-}
-
-void TForm1::RunDirectionHandler(MouseHandler handler, const TMouseInput& input) {
-  ++m_directionHandlersRunning;
-  Guarded([&] { (this->*handler)(input.Button, input.Shift, input.Pos); })();
-  --m_directionHandlersRunning;
-}
+void TForm1::KKl8MouseUp() { Toggle(SlotOf(8), KKl8); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const auto type = event->type();
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: FollowMouseButtons(*static_cast<QMouseEvent*>(event)); break;
-    default: break;
-  }
-  if (watched == m_ui->Scroller->viewport()) {
-    if (type == QEvent::Resize) FollowViewport();
-  } else if (watched == this) {
-    if (type == QEvent::Show) {
-      FitScrollExtent();
-      KeepOnScreen(*this);  // at its designed place whenever it fits there
-    }
-    if (type == QEvent::WindowDeactivate || type == QEvent::WindowBlocked)
-      for (TDirection& direction : m_directions) HoldEnded(direction);
-  } else {
-    const auto direction = std::ranges::find(m_directions, watched, &TDirection::Button);
-    if (direction != m_directions.end() &&
-        (type == QEvent::UngrabMouse || type == QEvent::Hide ||
-         (type == QEvent::EnabledChange && !direction->Button->isEnabled())))
-      HoldEnded(*direction);
-  }
+  if (watched == m_ui->Scroller->viewport() && event->type() == QEvent::Resize) FollowViewport();
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FitScrollExtent();
+  KeepOnScreen(*this);  // at its designed place whenever it fits there
 }
 
 // The client scrolls once the visible area no longer holds the controls that keep their place;

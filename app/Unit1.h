@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMargins>
-#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -10,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class QMouseEvent;
+class QShowEvent;
 class TColorButton;
 class TComLed;
 class TComPort;
@@ -61,8 +60,8 @@ public:
   TColorButton* KKl8 = nullptr;
   TImage* Image1 = nullptr;
 
-  // Handlers. The press and release handlers get the mouse button, the shift keys and the
-  // pointer position, and look at none of them.
+  // Handlers. The press and release handlers run as a hold on their button begins and ends
+  // (DirectionHolds), whichever mouse button it is, and so take nothing.
   void FormCreate();
   void InformacjaClick();
   void KoniecClick();
@@ -70,53 +69,26 @@ public:
   void UstawieniaClick();
   void KKl1Click();
   void KKl2Click();
-  void KKl3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl3MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl4MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl4MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl6MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl6MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl8MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-  void KKl8MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+  void KKl3MouseDown();
+  void KKl3MouseUp();
+  void KKl4MouseDown();
+  void KKl4MouseUp();
+  void KKl6MouseDown();
+  void KKl6MouseUp();
+  void KKl8MouseDown();
+  void KKl8MouseUp();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
-  using MouseHandler = void (TForm1::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-
-  // What a press or release handler is given.
-  struct TMouseInput {
-    Qt::MouseButton Button = Qt::NoButton;
-    Qt::KeyboardModifiers Shift{};
-    QPoint Pos;
-  };
-
-  // A direction button and the hold on it. Its output is on while Held is not empty: the press
-  // handler runs when the first mouse button goes down on it, the release handler when the last
-  // of them is up, whichever way the panel learns that.
-  struct TDirection {
-    TColorButton* Button = nullptr;
-    MouseHandler Down = nullptr;
-    MouseHandler Up = nullptr;
-    Qt::MouseButtons Held{};  // went down on this button and are still down
-    bool On = false;          // the press handler has run, the release handler not yet
-    TMouseInput Last{};       // the input that changed Held last, for the handler
-  };
-
   void ConnectHandlers();
-  void DirectionPressed(TDirection& direction, const TMouseInput& input);
-  void FollowMouseButtons(const QMouseEvent& event);
-  void HoldEnded(TDirection& direction);
-  void SettleHolds();
-  void RunDirectionHandler(MouseHandler handler, const TMouseInput& input);
   void FitScrollExtent();
   void FollowViewport();
 
   std::unique_ptr<Ui::TForm1> m_ui;
   QMargins m_klWylGaps;  // "Wyłącz" to the edges of the visible area
-  std::array<TDirection, 4> m_directions;
-  int m_directionHandlersRunning = 0;
 };
 
 extern TForm1* Form1;
