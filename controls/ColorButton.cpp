@@ -1,31 +1,19 @@
 #include "ColorButton.h"
 
+#include "AccessibleFactory.h"
 #include "Bevel.h"
+#include "ButtonDrawing.h"
+#include "ColorButtonAccessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 
 namespace {
 
 QRect Shrunk(QRect rect, int n) { return rect.adjusted(n, n, -n, -n); }
-
-// Restores the painter's pen, brush, font, clip and composition mode when the drawing step ends.
-class PainterState {
-public:
-  explicit PainterState(QPainter& painter) : m_painter(painter) { m_painter.save(); }
-  ~PainterState() { m_painter.restore(); }
-  PainterState(const PainterState&) = delete;
-  PainterState& operator=(const PainterState&) = delete;
-
-private:
-  QPainter& m_painter;
-};
 
 bool NoShiftCtrlAlt(const QKeyEvent* key) {
   return !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
@@ -35,187 +23,14 @@ bool IsEnterKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-}  // namespace
-
-// The button's drawing surface, made once with the button: it is attached to the painter of a paint
-// request only while that request is drawn, and draws in TColor, resolving system colours at that
-// moment. Rectangles exclude their right column and bottom row, as QRect's width and height count.
-class TColorButton::Canvas {
-public:
-  // While it lives the canvas draws on the painter with a copy of the given font; its end puts the
-  // painter back as it was, also when a drawing step throws.
-  class Attachment {
-  public:
-    Attachment(Canvas& canvas, QPainter& painter, const QFont& font)
-        : m_canvas(canvas), m_state(painter) {
-      painter.setFont(font);
-      m_canvas.m_painter = &painter;
-    }
-    ~Attachment() { m_canvas.m_painter = nullptr; }
-    Attachment(const Attachment&) = delete;
-    Attachment& operator=(const Attachment&) = delete;
-
-  private:
-    Canvas& m_canvas;
-    PainterState m_state;
-  };
-
-  [[nodiscard]] Attachment Attach(QPainter& painter, const QFont& font) {
-    return {*this, painter, font};
-  }
-
-  void FillRect(QRect rect, TColor color) { Fill(rect, ColorToRGB(color)); }
-
-  // A 1-pixel edge along the inside of the rectangle, the inside left as it is.
-  void FrameRect(QRect rect, TColor color) {
-    const QColor rgb = ColorToRGB(color);
-    const int right = rect.left() + rect.width();
-    const int bottom = rect.top() + rect.height();
-    HLine(rect.left(), right, rect.top(), rgb);
-    HLine(rect.left(), right, bottom - 1, rgb);
-    VLine(rect.left(), rect.top(), bottom, rgb);
-    VLine(right - 1, rect.top(), bottom, rgb);
-  }
-
-  void Rectangle(QRect rect, TColor pen, TColor brush) {
-    FillRect(rect, brush);
-    FrameRect(rect, pen);
-  }
-
-  // The standard raised push-button frame, 2 pixels on every side; the inactive form takes the
-  // disabled colours. Returns the rectangle inside it.
-  QRect PushButtonFrame(QRect rect, bool inactive) {
-    return DrawBevel(Painter(), rect, TBevel::Raised, inactive);
-  }
-
-  // Width and height of the text as it stands, an "&" counted as a character.
-  QSize TextExtent(const QString& text) const {
-    const QFontMetrics metrics(Painter().font());
-    return {metrics.horizontalAdvance(text), metrics.height()};
-  }
-
-  // One line centred in the rectangle and cut off at its edges (drawText clips to the rectangle
-  // unless told not to); "&" underlines the next character.
-  void CaptionText(QRect rect, const QString& text, TColor color) {
-    QPainter& painter = Painter();
-    const PainterState state(painter);
-    painter.setPen(ColorToRGB(color));
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
-  }
-
-  // The text embossed as the window system shows disabled text, drawn as it stands, not cut off.
-  void EmbossedText(QPoint topLeft, const QString& text) {
-    DrawEmbossedText(Painter(), QRect(topLeft, TextExtent(text)),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
-  }
-
-  // The dotted focus rectangle: every other pixel of its edge inverted, so that drawing it twice
-  // leaves nothing.
-  void FocusRect(QRect rect) {
-    if (rect.isEmpty()) return;
-    const int l = rect.left();
-    const int t = rect.top();
-    const int r = l + rect.width();
-    const int b = t + rect.height();
-    QPolygon dots;
-    const auto dot = [&](int x, int y) {
-      if ((x - l + y - t) % 2 == 0) dots << QPoint(x, y);
-    };
-    for (int x = l; x < r; ++x) {
-      dot(x, t);
-      if (b - 1 > t) dot(x, b - 1);
-    }
-    for (int y = t + 1; y < b - 1; ++y) {
-      dot(l, y);
-      if (r - 1 > l) dot(r - 1, y);
-    }
-    QPainter& painter = Painter();
-    const PainterState state(painter);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QPen(QColor(255, 255, 255), 0));
-    painter.drawPoints(dots);
-  }
-
-private:
-  QPainter& Painter() const {
-    Q_ASSERT(m_painter);
-    return *m_painter;
-  }
-
-  void Fill(QRect rect, const QColor& color) {
-    if (!rect.isEmpty()) Painter().fillRect(rect, color);
-  }
-  void HLine(int left, int right, int y, const QColor& color) {
-    Fill(QRect(left, y, right - left, 1), color);
-  }
-  void VLine(int x, int top, int bottom, const QColor& color) {
-    Fill(QRect(x, top, 1, bottom - top), color);
-  }
-
-  QPainter* m_painter = nullptr;
-};
-
-namespace {
-
-// What assistive technologies read of a colour button: a push button (a check box when it is
-// checkable) named by its caption, with its hint as the description, checked when it is, and
-// pressed while the mouse holds it or the program takes it as held.
-class TColorButtonAccessible : public QAccessibleWidget {
-public:
-  explicit TColorButtonAccessible(TColorButton* button)
-      : QAccessibleWidget(button, QAccessible::Button) {}
-
-  QAccessible::Role role() const override {
-    return Button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
-  }
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name && Button()->accessibleName().isEmpty()) return Button()->text();
-    return QAccessibleWidget::text(t);
-  }
-
-  QAccessible::State state() const override {
-    QAccessible::State state = QAccessibleWidget::state();
-    state.checkable = Button()->isCheckable();
-    state.checked = Button()->isChecked();
-    state.pressed = Button()->isDown() || Button()->Held();
-    return state;
-  }
-
-  QStringList actionNames() const override {
-    QStringList names;
-    if (widget()->isEnabled()) names << (Button()->isCheckable() ? toggleAction() : pressAction());
-    return names + QAccessibleWidget::actionNames();
-  }
-
-  void doAction(const QString& action) override {
-    if (!widget()->isEnabled()) return;
-    if (action == pressAction() || action == toggleAction())
-      Button()->click();
-    else
-      QAccessibleWidget::doAction(action);
-  }
-
-private:
-  TColorButton* Button() const { return static_cast<TColorButton*>(widget()); }
-};
-
-QAccessibleInterface* ColorButtonAccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("TColorButton") && object->isWidgetType())
-    return new TColorButtonAccessible(static_cast<TColorButton*>(object));  // QAccessible owns it
-  return nullptr;
+QAccessibleInterface* MakeAccessible(TColorButton* button) {
+  return new ColorButtonAccessible(button);
 }
 
 }  // namespace
 
-TColorButton::TColorButton(QWidget* parent)
-    : QPushButton(parent), DrawCanvas(std::make_unique<Canvas>()) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(ColorButtonAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+TColorButton::TColorButton(QWidget* parent) : QPushButton(parent) {
+  InstallAccessibleFactory<TColorButton, MakeAccessible>();
   resize(75, 25);
   // Tab gives the focus through the policy; a left press takes it in mousePressEvent, so that the
   // right and middle buttons leave the focus where it is, as on a native push button.
@@ -405,41 +220,42 @@ void TColorButton::mouseMoveEvent(QMouseEvent* event) {
 
 void TColorButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const auto attachment = DrawCanvas->Attach(painter, font());
-  RenderButton(rect(), isDown(), hasFocus(), !isEnabled());
+  painter.setFont(font());
+  RenderButton(painter, rect(), isDown(), hasFocus(), !isEnabled());
 }
 
-void TColorButton::RenderButton(QRect rect, bool pressed, bool focused, bool disabled) {
-  Canvas& canvas = *DrawCanvas;
+void TColorButton::RenderButton(QPainter& painter, QRect rect, bool pressed, bool focused,
+                                bool disabled) const {
   const QRect item = rect;
 
   // Outline
   if (m_activeLook || focused) {
-    canvas.FrameRect(rect, clWindowFrame);
+    FrameRect(painter, rect, clWindowFrame);
     rect = Shrunk(rect, 1);
   }
 
   // Frame: while pressed a shadow edge, the face moved one pixel right and down
   if (pressed) {
-    canvas.Rectangle(rect, clBtnShadow, clBtnFace);
+    Rectangle(painter, rect, clBtnShadow, clBtnFace);
     rect = Shrunk(rect, 1).translated(1, 1);
   } else {
-    rect = canvas.PushButtonFrame(rect, disabled);
+    rect = DrawBevel(painter, rect, TBevel::Raised, disabled);
   }
 
   // Face
-  canvas.FillRect(rect, m_backColor);
+  FillRect(painter, rect, m_backColor);
 
   // Caption: a disabled one is embossed and placed by the face's size alone, counted from the
   // button's corner
   if (!disabled) {
-    canvas.CaptionText(rect, text(), m_foreColor);
+    CaptionText(painter, rect, text(), m_foreColor);
   } else {
-    const QSize extent = canvas.TextExtent(text());
-    canvas.EmbossedText(
-        QPoint((rect.width() - extent.width()) / 2, (rect.height() - extent.height()) / 2), text());
+    const QSize extent = TextExtent(painter, text());
+    EmbossedText(painter,
+                 QPoint((rect.width() - extent.width()) / 2, (rect.height() - extent.height()) / 2),
+                 text());
   }
 
   // Focus rectangle, where the pressed shift does not reach
-  if (m_activeLook && focused) canvas.FocusRect(Shrunk(item, 4));
+  if (m_activeLook && focused) FocusRect(painter, Shrunk(item, 4));
 }

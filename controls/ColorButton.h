@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include <memory>
+class QPainter;
 
 // A push button whose face, caption and hover colours are properties. It keeps all the behaviour of
 // a push button and paints itself: outline, raised frame, face, caption, focus rectangle.
@@ -15,7 +15,8 @@ class TColorButton : public QPushButton {
   Q_PROPERTY(TColor BackColor READ BackColor WRITE SetBackColor)
   Q_PROPERTY(TColor ForeColor READ ForeColor WRITE SetForeColor)
   Q_PROPERTY(TColor HoverColor READ HoverColor WRITE SetHoverColor)
-  // Escape clicks a Cancel button; Qt's push button has no such setting.
+  // Escape clicks a Cancel button; Qt's push button has no such setting. The panel has no Cancel
+  // button; the key belongs to the push button's behaviour that the control keeps.
   Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
 
 public:
@@ -44,6 +45,8 @@ public:
 
 signals:
   // Every press and release of any mouse button, the second press of a double click included.
+  // The panel follows its holds by the mouse buttons themselves, as a release may reach no
+  // button, so only MouseDown has a receiver there.
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
 
@@ -59,8 +62,6 @@ protected:
   bool hitButton(const QPoint& pos) const override;
 
 private:
-  class Canvas;
-
   // Focus changes keep coming while the base destructor runs; by then this is no colour button.
   QMetaObject::Connection m_focusWatch;
 
@@ -75,10 +76,11 @@ private:
   void HoverLeave();
   void WatchWindowKeys();
   bool CanTakeFocus() const;
-  void RenderButton(QRect rect, bool pressed, bool focused, bool disabled);
+  // Draws the whole button with the painter, stage by stage: outline, frame, face, caption,
+  // focus rectangle.
+  void RenderButton(QPainter& painter, QRect rect, bool pressed, bool focused, bool disabled) const;
 
   TColor SavedBackColor = 0;
-  std::unique_ptr<Canvas> DrawCanvas;
   bool m_activeLook = false;
   bool m_held = false;
   TColor m_backColor = clBtnFace;

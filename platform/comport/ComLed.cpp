@@ -1,7 +1,9 @@
 #include "ComLed.h"
 
+#include "AccessibleFactory.h"
+#include "ComLedAccessible.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace {
@@ -51,39 +53,12 @@ QImage DrawBulb(TComLed::TLedState state) {
   return image;
 }
 
-// The state in words, in the panel's language: a lamp shows whether its device is on.
-QString StateText(TComLed::TLedState state) {
-  return state == TComLed::lsOn ? QStringLiteral("włączone") : QStringLiteral("wyłączone");
-}
-
-// Screen readers get the lamp as the picture it is, named by its state in words, so that the name
-// changes (with its event) as the lamp switches; the description stays the program's (the
-// accessible description, else the hint). A picture, since Qt's bridge gives an indicator no role
-// that screen readers know.
-class TComLedAccessible : public QAccessibleWidget {
-public:
-  explicit TComLedAccessible(TComLed* led) : QAccessibleWidget(led, QAccessible::Graphic) {}
-
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) return StateText(static_cast<const TComLed*>(widget())->State());
-    return QAccessibleWidget::text(t);
-  }
-};
-
-QAccessibleInterface* LedAccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("TComLed") && object->isWidgetType())
-    return new TComLedAccessible(static_cast<TComLed*>(object));  // owned by QAccessible's cache
-  return nullptr;
-}
+QAccessibleInterface* MakeAccessible(TComLed* led) { return new ComLedAccessible(led); }
 
 }  // namespace
 
 TComLed::TComLed(QWidget* parent) : QWidget(parent) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(LedAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+  InstallAccessibleFactory<TComLed, MakeAccessible>();
   // No background fill: only the bulb is painted and the window shows through around it.
   setAutoFillBackground(false);
 }
@@ -96,15 +71,9 @@ void TComLed::SetState(TLedState state) {
   QAccessible::updateAccessibility(&event);
 }
 
-void TComLed::SetKind(TLedKind kind) {
-  if (kind == m_kind) return;
-  m_kind = kind;
-  update();
-}
-
 QSize TComLed::sizeHint() const { return {PictureSize, PictureSize}; }
 
-const QImage& TComLed::Picture(TLedKind, TLedState state) {
+const QImage& TComLed::Picture(TLedState state) {
   static const QImage off = DrawBulb(lsOff);
   static const QImage on = DrawBulb(lsOn);
   return state == lsOn ? on : off;
@@ -114,5 +83,5 @@ void TComLed::paintEvent(QPaintEvent*) {
   // The spare room halved and rounded down, on both axes.
   const QPoint origin((width() - PictureSize) / 2, (height() - PictureSize) / 2);
   QPainter painter(this);
-  painter.drawImage(origin, Picture(m_kind, m_state));
+  painter.drawImage(origin, Picture(m_state));
 }

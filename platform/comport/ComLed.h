@@ -8,7 +8,7 @@
 class TComLed : public QWidget {
   Q_OBJECT
   Q_PROPERTY(TLedState State READ State WRITE SetState)
-  Q_PROPERTY(TLedKind Kind READ Kind WRITE SetKind)
+  Q_PROPERTY(TLedKind Kind READ Kind CONSTANT)
 
 public:
   enum TLedState { lsOff, lsOn };
@@ -20,18 +20,17 @@ public:
 
   TLedState State() const { return m_state; }
   void SetState(TLedState state);
-  TLedKind Kind() const { return m_kind; }
-  void SetKind(TLedKind kind);
+  // The one kind there is.
+  TLedKind Kind() const { return lkBulb; }
 
   QSize sizeHint() const override;
 
   // The 15 by 15 picture for a state, with a transparent background; drawn once per state.
-  static const QImage& Picture(TLedKind kind, TLedState state);
+  static const QImage& Picture(TLedState state);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
   TLedState m_state = lsOff;
-  TLedKind m_kind = lkBulb;
 };

@@ -1,27 +1,21 @@
 #include "Image.h"
 
+#include "AccessibleFactory.h"
 #include "JpegImage.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
 
 namespace {
 // Screen readers get the control as a picture, named by its accessible name.
-QAccessibleInterface* ImageAccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String("TImage") && object->isWidgetType())
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
-  return nullptr;
+QAccessibleInterface* MakeAccessible(TImage* image) {
+  return new QAccessibleWidget(image, QAccessible::Graphic);
 }
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(ImageAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+  InstallAccessibleFactory<TImage, MakeAccessible>();
 }
 
 void TImage::SetPicture(const QString& path) {
@@ -44,13 +38,6 @@ const QImage& TImage::Decoded() const {
 void TImage::SetProportional(bool proportional) {
   if (m_proportional == proportional) return;
   m_proportional = proportional;
-  update();
-}
-
-void TImage::SetImage(const QImage& image) {
-  m_image = image;
-  m_decoded = true;
-  m_scaled = QImage();
   update();
 }
 

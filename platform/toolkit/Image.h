@@ -15,9 +15,9 @@ class TImage : public QWidget {
 public:
   explicit TImage(QWidget* parent = nullptr);
 
-  // A resource path of a JPEG picture, e.g. ":/kamera/camera.jpg"; an unreadable or damaged
-  // picture leaves the control empty. It is decoded when first needed (drawn or asked for), so
-  // that a window loading it does not wait for that.
+  // The path of a JPEG picture, a resource as ":/kamera/camera.jpg" or a file; an unreadable or
+  // damaged picture leaves the control empty. It is decoded when first needed (drawn or asked for),
+  // so that a window loading it does not wait for that.
   QString Picture() const { return m_picture; }
   void SetPicture(const QString& path);
 
@@ -26,7 +26,6 @@ public:
   void SetProportional(bool proportional);
 
   QImage Image() const { return Decoded(); }
-  void SetImage(const QImage& image);
 
   // The size a picture is drawn at in an area under the proportional rule: a picture that fits
   // keeps its size; a larger one is scaled down along its longer side and, should the other side

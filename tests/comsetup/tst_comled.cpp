@@ -67,7 +67,7 @@ private slots:
     QFETCH(QPoint, point);
     QFETCH(bool, opaque);
     QFETCH(bool, yellow);
-    const QImage& picture = TComLed::Picture(TComLed::lkBulb, state);
+    const QImage& picture = TComLed::Picture(state);
     QCOMPARE(picture.size(), QSize(15, 15));
     const QColor pixel = picture.pixelColor(point);
     QCOMPARE(pixel.alpha() > 0, opaque);
@@ -96,7 +96,7 @@ private slots:
     expected.fill(Teal);
     {
       QPainter p(&expected);
-      p.drawImage(offset, offset, TComLed::Picture(TComLed::lkBulb, state));
+      p.drawImage(offset, offset, TComLed::Picture(state));
     }
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x)
@@ -128,7 +128,6 @@ private slots:
     const int painted = counter.count;
 
     w.led->SetState(from);
-    w.led->SetKind(TComLed::lkBulb);
     QTest::qWait(50);
     QCOMPARE(counter.count, painted);
 

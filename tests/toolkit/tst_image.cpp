@@ -1,6 +1,7 @@
 #include "Image.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -106,7 +107,10 @@ private slots:
     QFETCH(QColor, colour);
     Scene scene(QSize(129, 177));
     scene.image->SetProportional(proportional);
-    scene.image->SetImage(quadrants(QSize(223, 318)));
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("quadrants.jpg"));
+    QVERIFY(quadrants(QSize(223, 318)).save(picture, "JPEG", 100));
+    scene.image->SetPicture(picture);
     const QImage shot = scene.grab();
     const QColor seen = shot.pixelColor(point + QPoint(10, 10));
     QVERIFY2(qAbs(seen.red() - colour.red()) < 8 && qAbs(seen.green() - colour.green()) < 8 &&

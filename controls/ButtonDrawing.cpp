@@ -1,0 +1,78 @@
+#include "ButtonDrawing.h"
+
+#include "Bevel.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+
+void Fill(QPainter& painter, QRect rect, const QColor& color) {
+  if (!rect.isEmpty()) painter.fillRect(rect, color);
+}
+
+}  // namespace
+
+void FillRect(QPainter& painter, QRect rect, TColor color) {
+  Fill(painter, rect, ColorToRGB(color));
+}
+
+void FrameRect(QPainter& painter, QRect rect, TColor color) {
+  const QColor rgb = ColorToRGB(color);
+  const int right = rect.left() + rect.width();
+  const int bottom = rect.top() + rect.height();
+  Fill(painter, QRect(rect.left(), rect.top(), right - rect.left(), 1), rgb);
+  Fill(painter, QRect(rect.left(), bottom - 1, right - rect.left(), 1), rgb);
+  Fill(painter, QRect(rect.left(), rect.top(), 1, bottom - rect.top()), rgb);
+  Fill(painter, QRect(right - 1, rect.top(), 1, bottom - rect.top()), rgb);
+}
+
+void Rectangle(QPainter& painter, QRect rect, TColor pen, TColor brush) {
+  FillRect(painter, rect, brush);
+  FrameRect(painter, rect, pen);
+}
+
+QSize TextExtent(const QPainter& painter, const QString& text) {
+  const QFontMetrics metrics(painter.font());
+  return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+// drawText clips to the rectangle unless told not to.
+void CaptionText(QPainter& painter, QRect rect, const QString& text, TColor color) {
+  painter.save();
+  painter.setPen(ColorToRGB(color));
+  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+  painter.restore();
+}
+
+void EmbossedText(QPainter& painter, QPoint topLeft, const QString& text) {
+  DrawEmbossedText(painter, QRect(topLeft, TextExtent(painter, text)),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+void FocusRect(QPainter& painter, QRect rect) {
+  if (rect.isEmpty()) return;
+  const int l = rect.left();
+  const int t = rect.top();
+  const int r = l + rect.width();
+  const int b = t + rect.height();
+  QPolygon dots;
+  const auto dot = [&](int x, int y) {
+    if ((x - l + y - t) % 2 == 0) dots << QPoint(x, y);
+  };
+  for (int x = l; x < r; ++x) {
+    dot(x, t);
+    if (b - 1 > t) dot(x, b - 1);
+  }
+  for (int y = t + 1; y < b - 1; ++y) {
+    dot(l, y);
+    if (r - 1 > l) dot(r - 1, y);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.setPen(QPen(QColor(255, 255, 255), 0));
+  painter.drawPoints(dots);
+  painter.restore();
+}
