@@ -10,13 +10,13 @@
 
 namespace {
 
-void Print(std::FILE* stream, const QString& text) {
+void print(std::FILE* stream, const QString& text) {
   std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
 }  // namespace
 
-int AnswerCommandLine(int argc, char** argv) {
+int answerCommandLine(int argc, char** argv) {
   // A core application only: it names the program for the parser and opens no display.
   QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(KAMERA_VERSION));
@@ -48,12 +48,12 @@ int AnswerCommandLine(int argc, char** argv) {
   else if (!parser.isSet(help) && !parser.isSet(version))
     refusal = QStringLiteral("Unexpected argument '%1'.").arg(QString::fromLocal8Bit(argv[1]));
   if (!refusal.isEmpty()) {
-    Print(stderr, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, refusal.simplified()));
+    print(stderr, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, refusal.simplified()));
     return 2;
   }
   if (parser.isSet(help))
-    Print(stdout, parser.helpText());
+    print(stdout, parser.helpText());
   else
-    Print(stdout, QStringLiteral("%1 %2\n").arg(program, QCoreApplication::applicationVersion()));
+    print(stdout, QStringLiteral("%1 %2\n").arg(program, QCoreApplication::applicationVersion()));
   return 0;
 }

@@ -4,4 +4,4 @@
 // with status 0, anything else is refused with one line on standard error and status 2. Answered
 // before any port or window is opened, and without a connection to the display.
 // Call only when there are arguments; returns the exit status.
-int AnswerCommandLine(int argc, char** argv);
+int answerCommandLine(int argc, char** argv);

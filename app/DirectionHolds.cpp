@@ -63,7 +63,7 @@ void DirectionHolds::end(Hold& hold) {
 // event loop; what changes meanwhile is settled once the handler is done, so that its frame goes
 // first.
 void DirectionHolds::settle() {
-  for (Hold& hold : m_holds) hold.direction.button->SetHeld(hold.held != Qt::NoButton);
+  for (Hold& hold : m_holds) hold.direction.button->setHeld(hold.held != Qt::NoButton);
   if (m_handlersRunning > 0) return;
   for (bool changed = true; changed;) {
     changed = false;

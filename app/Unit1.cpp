@@ -31,7 +31,7 @@ void BuildFrame() {
 
 void SendFrame() {
   BuildFrame();
-  Form1->ComPort->WriteStr(FrameText);
+  Form1->ComPort->writeStr(FrameText);
 }
 
 namespace {
@@ -41,7 +41,7 @@ constexpr std::chrono::milliseconds SideMotorPause{30};
 
 // Flips one output, shows it on its button (and lamp) and sends the whole state. A lighting
 // button is checked while its channel is on, which is how assistive technologies read it.
-void Toggle(std::size_t slot, TColorButton* button, TComLed* lamp = nullptr) {
+void toggle(std::size_t slot, TColorButton* button, TComLed* lamp = nullptr) {
   const bool on = OutputSlots[slot] == 0;
   OutputSlots[slot] = on ? 255 : 0;
   button->SetForeColor(on ? clGreen : clWindowText);
@@ -81,31 +81,31 @@ TForm1::TForm1(QWidget* parent)
                  height() - designed.top() - designed.height()};
 
   m_ui->Scroller->viewport()->installEventFilter(this);
-  ConnectHandlers();
+  connectHandlers();
 
   if (!Form1) Form1 = this;  // SendFrame reaches the port through the main window
-  Guarded([this] { FormCreate(); })();
+  guarded([this] { FormCreate(); })();
   // Fonts come after the first frame: loading them is most of the time the window takes to make.
-  ApplyDesignFonts(this);
+  applyDesignFonts(this);
 }
 
 TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-void TForm1::ConnectHandlers() {
-  connect(KKl1, &QAbstractButton::clicked, this, Guarded([this](bool) { KKl1Click(); }));
-  connect(KKl2, &QAbstractButton::clicked, this, Guarded([this](bool) { KKl2Click(); }));
-  connect(KlWyl, &QAbstractButton::clicked, this, Guarded([this](bool) { KlWylClick(); }));
+void TForm1::connectHandlers() {
+  connect(KKl1, &QAbstractButton::clicked, this, guarded([this](bool) { KKl1Click(); }));
+  connect(KKl2, &QAbstractButton::clicked, this, guarded([this](bool) { KKl2Click(); }));
+  connect(KlWyl, &QAbstractButton::clicked, this, guarded([this](bool) { KlWylClick(); }));
   connect(Ustawienia, &QAbstractButton::clicked, this,
-          Guarded([this](bool) { UstawieniaClick(); }));
+          guarded([this](bool) { UstawieniaClick(); }));
   connect(Informacja, &QAbstractButton::clicked, this,
-          Guarded([this](bool) { InformacjaClick(); }));
-  connect(Koniec, &QAbstractButton::clicked, this, Guarded([this](bool) { KoniecClick(); }));
+          guarded([this](bool) { InformacjaClick(); }));
+  connect(Koniec, &QAbstractButton::clicked, this, guarded([this](bool) { KoniecClick(); }));
   // A hold ends when the system's mouse buttons say so, not at the button's MouseUp: a release
   // may reach no button at all.
   const auto handler = [this](void (TForm1::*run)()) {
-    return Guarded([this, run] { (this->*run)(); });
+    return guarded([this, run] { (this->*run)(); });
   };
   new DirectionHolds(*this,  // the window owns it
                      {{{KKl3, handler(&TForm1::KKl3MouseDown), handler(&TForm1::KKl3MouseUp)},
@@ -116,13 +116,13 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
   OutputSlots.fill(0);
-  if (!ComPort->Connected()) ComPort->Open();
+  if (!ComPort->Connected()) ComPort->open();
   SendFrame();
 }
 
 void TForm1::InformacjaClick() { Info->exec(); }
 
-void TForm1::KoniecClick() { Application()->Terminate(); }
+void TForm1::KoniecClick() { application()->terminate(); }
 
 void TForm1::KlWylClick() {
   OutputSlots.fill(0);
@@ -144,43 +144,43 @@ void TForm1::KlWylClick() {
   showAllOff();
 }
 
-void TForm1::UstawieniaClick() { EditComPort(*ComPort, this); }
+void TForm1::UstawieniaClick() { editComPort(*ComPort, this); }
 
-void TForm1::KKl1Click() { Toggle(SlotOf(1), KKl1, ComLed1); }
-void TForm1::KKl2Click() { Toggle(SlotOf(2), KKl2, ComLed2); }
+void TForm1::KKl1Click() { toggle(slotOf(1), KKl1, ComLed1); }
+void TForm1::KKl2Click() { toggle(slotOf(2), KKl2, ComLed2); }
 
-void TForm1::KKl3MouseDown() { Toggle(SlotOf(3), KKl3); }
-void TForm1::KKl3MouseUp() { Toggle(SlotOf(3), KKl3); }
-void TForm1::KKl4MouseDown() { Toggle(SlotOf(4), KKl4); }
-void TForm1::KKl4MouseUp() { Toggle(SlotOf(4), KKl4); }
+void TForm1::KKl3MouseDown() { toggle(slotOf(3), KKl3); }
+void TForm1::KKl3MouseUp() { toggle(slotOf(3), KKl3); }
+void TForm1::KKl4MouseDown() { toggle(slotOf(4), KKl4); }
+void TForm1::KKl4MouseUp() { toggle(slotOf(4), KKl4); }
 
 void TForm1::KKl6MouseDown() {
   std::this_thread::sleep_for(SideMotorPause);
-  Toggle(SlotOf(6), KKl6);
+  toggle(slotOf(6), KKl6);
 }
-void TForm1::KKl6MouseUp() { Toggle(SlotOf(6), KKl6); }
+void TForm1::KKl6MouseUp() { toggle(slotOf(6), KKl6); }
 
 void TForm1::KKl8MouseDown() {
   std::this_thread::sleep_for(SideMotorPause);
-  Toggle(SlotOf(8), KKl8);
+  toggle(slotOf(8), KKl8);
 }
-void TForm1::KKl8MouseUp() { Toggle(SlotOf(8), KKl8); }
+void TForm1::KKl8MouseUp() { toggle(slotOf(8), KKl8); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_ui->Scroller->viewport() && event->type() == QEvent::Resize) FollowViewport();
+  if (watched == m_ui->Scroller->viewport() && event->type() == QEvent::Resize) followViewport();
   return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  FitScrollExtent();
-  KeepOnScreen(*this);  // at its designed place whenever it fits there
+  fitScrollExtent();
+  keepOnScreen(*this);  // at its designed place whenever it fits there
 }
 
 // The client scrolls once the visible area no longer holds the controls that keep their place;
 // their edges, with the fonts of this machine (the header sizes itself as it is shown), give that
 // extent. "Wyłącz" follows the visible area instead and so does not count.
-void TForm1::FitScrollExtent() {
+void TForm1::fitScrollExtent() {
   QRect extent;
   for (QWidget* control : m_ui->Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (control != KlWyl) extent |= control->geometry();
@@ -188,7 +188,7 @@ void TForm1::FitScrollExtent() {
 }
 
 // "Wyłącz" follows the visible area, not the scrolled extent.
-void TForm1::FollowViewport() {
+void TForm1::followViewport() {
   const QSize visible = m_ui->Scroller->viewport()->size();
   KlWyl->setGeometry(m_klWylGaps.left(), m_klWylGaps.top(),
                      std::max(0, visible.width() - m_klWylGaps.left() - m_klWylGaps.right()),

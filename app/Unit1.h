@@ -24,7 +24,7 @@ class TForm1;
 // takes them: slot 0 drives device 8, slot 7 device 1.
 extern std::array<std::uint8_t, 8> OutputSlots;
 // The slot of device 1..8; the buttons KKl1 … KKl8 are named after the device they drive.
-constexpr std::size_t SlotOf(int device) { return static_cast<std::size_t>(8 - device); }
+constexpr std::size_t slotOf(int device) { return static_cast<std::size_t>(8 - device); }
 // The last frame built: eight characters, slot 0 first. Mostly zero bytes, so it is a
 // std::string that carries its length.
 extern std::string FrameText;
@@ -83,9 +83,9 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void ConnectHandlers();
-  void FitScrollExtent();
-  void FollowViewport();
+  void connectHandlers();
+  void fitScrollExtent();
+  void followViewport();
 
   std::unique_ptr<Ui::TForm1> m_ui;
   QMargins m_klWylGaps;  // "Wyłącz" to the edges of the visible area

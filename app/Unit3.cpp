@@ -28,7 +28,7 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TInfo
   // Texts on it keep the window-text colour, which Qt would otherwise take as button text.
   setBackgroundRole(QPalette::Button);
   for (QLabel* label : {Label1, Label2}) label->setForegroundRole(QPalette::WindowText);
-  ApplyDesignFonts(this);
+  applyDesignFonts(this);
   // The labels take the size of their texts in their final fonts.
   Label1->adjustSize();
   Label2->adjustSize();
@@ -50,5 +50,5 @@ void TInfo::keyPressEvent(QKeyEvent* event) {
 void TInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // At its designed place whenever it fits there, or where the user left it.
-  if (!event->spontaneous()) KeepOnScreen(*this);
+  if (!event->spontaneous()) keepOnScreen(*this);
 }

@@ -11,10 +11,10 @@
 namespace {
 // The window toolkit ends the process with exit() when the display goes away, while the windows
 // still stand; the port is released then, so that it is free for the next user at once.
-void ReleasePortAtExit() {
+void releasePortAtExit() {
   if (!Form1) return;  // the program ended as usual, the port went with its window
   try {
-    Form1->ComPort->Close();
+    Form1->ComPort->close();
   } catch (const std::exception&) {
     // The device is released all the same, and there is nobody left to tell.
   }
@@ -22,14 +22,14 @@ void ReleasePortAtExit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return AnswerCommandLine(argc, argv);
+  if (argc > 1) return answerCommandLine(argc, argv);
   // Made before the application object, so that it outlives the windows and the port: from
   // here to the end a signal ends the program as "Koniec" does.
-  TEndSignals endSignals;
+  EndSignals endSignals;
   TApplication application(argc, argv);
-  endSignals.Watch(application, [&application] { application.Terminate(); });
-  std::atexit(ReleasePortAtExit);
-  Form1 = application.CreateForm<TForm1>();
-  Info = application.CreateForm<TInfo>();
-  return application.Run();
+  endSignals.watch(application, [&application] { application.terminate(); });
+  std::atexit(releasePortAtExit);
+  Form1 = application.createForm<TForm1>();
+  Info = application.createForm<TInfo>();
+  return application.run();
 }

@@ -13,8 +13,8 @@ InProcessPanel::InProcessPanel(int& argc, char** argv) {
   mapPort(QStringLiteral("COM1"), m_pty.devicePath());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   m_application = std::make_unique<TApplication>(argc, argv);
-  Form1 = m_application->CreateForm<TForm1>();
-  Info = m_application->CreateForm<TInfo>();
+  Form1 = m_application->createForm<TForm1>();
+  Info = m_application->createForm<TInfo>();
   Form1->show();
   if (m_pty.read(8, std::chrono::seconds(5)).size() != 8)
     throw std::runtime_error("no start-up frame at the far end");

@@ -19,9 +19,9 @@ void PortReopener::run(const std::string& device, const std::stop_token& stop) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
   while (!stop.stop_requested() && Clock::now() < deadline) {
     try {
-      port.Open();
+      port.open();
       m_openedAt = Clock::now();
-      port.Close();
+      port.close();
       return;
     } catch (const EComPort&) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));

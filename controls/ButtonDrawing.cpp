@@ -8,50 +8,50 @@
 
 namespace {
 
-void Fill(QPainter& painter, QRect rect, const QColor& color) {
+void fill(QPainter& painter, QRect rect, const QColor& color) {
   if (!rect.isEmpty()) painter.fillRect(rect, color);
 }
 
 }  // namespace
 
-void FillRect(QPainter& painter, QRect rect, TColor color) {
-  Fill(painter, rect, ColorToRGB(color));
+void fillRect(QPainter& painter, QRect rect, TColor color) {
+  fill(painter, rect, colorToRgb(color));
 }
 
-void FrameRect(QPainter& painter, QRect rect, TColor color) {
-  const QColor rgb = ColorToRGB(color);
+void frameRect(QPainter& painter, QRect rect, TColor color) {
+  const QColor rgb = colorToRgb(color);
   const int right = rect.left() + rect.width();
   const int bottom = rect.top() + rect.height();
-  Fill(painter, QRect(rect.left(), rect.top(), right - rect.left(), 1), rgb);
-  Fill(painter, QRect(rect.left(), bottom - 1, right - rect.left(), 1), rgb);
-  Fill(painter, QRect(rect.left(), rect.top(), 1, bottom - rect.top()), rgb);
-  Fill(painter, QRect(right - 1, rect.top(), 1, bottom - rect.top()), rgb);
+  fill(painter, QRect(rect.left(), rect.top(), right - rect.left(), 1), rgb);
+  fill(painter, QRect(rect.left(), bottom - 1, right - rect.left(), 1), rgb);
+  fill(painter, QRect(rect.left(), rect.top(), 1, bottom - rect.top()), rgb);
+  fill(painter, QRect(right - 1, rect.top(), 1, bottom - rect.top()), rgb);
 }
 
-void Rectangle(QPainter& painter, QRect rect, TColor pen, TColor brush) {
-  FillRect(painter, rect, brush);
-  FrameRect(painter, rect, pen);
+void rectangle(QPainter& painter, QRect rect, TColor pen, TColor brush) {
+  fillRect(painter, rect, brush);
+  frameRect(painter, rect, pen);
 }
 
-QSize TextExtent(const QPainter& painter, const QString& text) {
+QSize textExtent(const QPainter& painter, const QString& text) {
   const QFontMetrics metrics(painter.font());
   return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
 // drawText clips to the rectangle unless told not to.
-void CaptionText(QPainter& painter, QRect rect, const QString& text, TColor color) {
+void captionText(QPainter& painter, QRect rect, const QString& text, TColor color) {
   painter.save();
-  painter.setPen(ColorToRGB(color));
+  painter.setPen(colorToRgb(color));
   painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
   painter.restore();
 }
 
-void EmbossedText(QPainter& painter, QPoint topLeft, const QString& text) {
-  DrawEmbossedText(painter, QRect(topLeft, TextExtent(painter, text)),
+void embossedText(QPainter& painter, QPoint topLeft, const QString& text) {
+  drawEmbossedText(painter, QRect(topLeft, textExtent(painter, text)),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
-void FocusRect(QPainter& painter, QRect rect) {
+void focusRect(QPainter& painter, QRect rect) {
   if (rect.isEmpty()) return;
   const int l = rect.left();
   const int t = rect.top();

@@ -14,21 +14,21 @@ class QString;
 // the painter's pen, brush and modes as it found them. Rectangles exclude their right column and
 // bottom row, as QRect's width and height count.
 
-void FillRect(QPainter& painter, QRect rect, TColor color);
+void fillRect(QPainter& painter, QRect rect, TColor color);
 // A 1-pixel edge along the inside of the rectangle, the inside left as it is.
-void FrameRect(QPainter& painter, QRect rect, TColor color);
+void frameRect(QPainter& painter, QRect rect, TColor color);
 // The rectangle filled with brush, its 1-pixel edge in pen.
-void Rectangle(QPainter& painter, QRect rect, TColor pen, TColor brush);
+void rectangle(QPainter& painter, QRect rect, TColor pen, TColor brush);
 
 // Width and height of the text in the painter's font as it stands, an "&" counted as a
 // character.
-QSize TextExtent(const QPainter& painter, const QString& text);
+QSize textExtent(const QPainter& painter, const QString& text);
 // One line centred in the rectangle and cut off at its edges; "&" underlines the next character.
-void CaptionText(QPainter& painter, QRect rect, const QString& text, TColor color);
+void captionText(QPainter& painter, QRect rect, const QString& text, TColor color);
 // The text embossed as the window system shows disabled text, drawn as it stands from topLeft,
 // not cut off.
-void EmbossedText(QPainter& painter, QPoint topLeft, const QString& text);
+void embossedText(QPainter& painter, QPoint topLeft, const QString& text);
 
 // The dotted focus rectangle: every other pixel of its edge inverted, so that drawing it twice
 // leaves nothing.
-void FocusRect(QPainter& painter, QRect rect);
+void focusRect(QPainter& painter, QRect rect);

@@ -13,24 +13,24 @@
 
 namespace {
 
-QRect Shrunk(QRect rect, int n) { return rect.adjusted(n, n, -n, -n); }
+QRect shrunk(QRect rect, int n) { return rect.adjusted(n, n, -n, -n); }
 
-bool NoShiftCtrlAlt(const QKeyEvent* key) {
+bool noShiftCtrlAlt(const QKeyEvent* key) {
   return !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
 }
 
-bool IsEnterKey(const QKeyEvent* key) {
+bool isEnterKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-QAccessibleInterface* MakeAccessible(TColorButton* button) {
+QAccessibleInterface* makeAccessible(TColorButton* button) {
   return new ColorButtonAccessible(button);
 }
 
 }  // namespace
 
 TColorButton::TColorButton(QWidget* parent) : QPushButton(parent) {
-  InstallAccessibleFactory<TColorButton, MakeAccessible>();
+  installAccessibleFactory<TColorButton, makeAccessible>();
   resize(75, 25);
   // Tab gives the focus through the policy; a left press takes it in mousePressEvent, so that the
   // right and middle buttons leave the focus where it is, as on a native push button.
@@ -38,15 +38,15 @@ TColorButton::TColorButton(QWidget* parent) : QPushButton(parent) {
   // Every paint covers the whole button.
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
-                         [this](QWidget*, QWidget* now) { FocusChanged(now); });
-  connect(this, &QAbstractButton::pressed, this, &TColorButton::ResumePaint);
-  connect(this, &QAbstractButton::released, this, &TColorButton::ResumePaint);
-  WatchWindowKeys();
+                         [this](QWidget*, QWidget* now) { focusChanged(now); });
+  connect(this, &QAbstractButton::pressed, this, &TColorButton::resumePaint);
+  connect(this, &QAbstractButton::released, this, &TColorButton::resumePaint);
+  watchWindowKeys();
 }
 
 TColorButton::~TColorButton() { disconnect(m_focusWatch); }
 
-void TColorButton::SetHeld(bool held) {
+void TColorButton::setHeld(bool held) {
   if (held == m_held) return;
   m_held = held;
   QAccessible::State changed;
@@ -81,7 +81,7 @@ void TColorButton::SetActiveLook(bool active) {
 
 // The window's active push button is the focused one when a push button has the focus, otherwise
 // the Default one. Focus moving in other windows leaves this window's choice as it is.
-void TColorButton::FocusChanged(QWidget* now) {
+void TColorButton::focusChanged(QWidget* now) {
   if (!now || now->window() != window()) return;
   if (auto* button = qobject_cast<QPushButton*>(now)) {
     SetActiveLook(button == this);
@@ -92,7 +92,7 @@ void TColorButton::FocusChanged(QWidget* now) {
 
 // The face takes the hover colour between an enter and the next leave. A leave with no enter before
 // it (or a second one) restores nothing: there is no face colour saved to go back to.
-void TColorButton::HoverEnter() {
+void TColorButton::hoverEnter() {
   if (m_hovered) return;
   m_hovered = true;
   SavedBackColor = m_backColor;
@@ -100,20 +100,20 @@ void TColorButton::HoverEnter() {
   update();
 }
 
-void TColorButton::HoverLeave() {
+void TColorButton::hoverLeave() {
   if (!m_hovered) return;
   m_hovered = false;
   SetBackColor(SavedBackColor);
   update();
 }
 
-bool TColorButton::CanTakeFocus() const {
+bool TColorButton::canTakeFocus() const {
   return isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus);
 }
 
 // Enter for a Default button and Escape for a Cancel one reach the window when the focused widget
 // leaves them unused, so the button watches the keys of the window it is on.
-void TColorButton::WatchWindowKeys() {
+void TColorButton::watchWindowKeys() {
   QWidget* now = window();
   if (now == m_watchedWindow) return;
   if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
@@ -124,10 +124,10 @@ void TColorButton::WatchWindowKeys() {
 bool TColorButton::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_watchedWindow && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (NoShiftCtrlAlt(key) && CanTakeFocus()) {
+    if (noShiftCtrlAlt(key) && canTakeFocus()) {
       // A focused push button is the active one itself; Qt's own push buttons decide for
       // themselves.
-      const bool defaultClick = IsEnterKey(key) && isDefault() &&
+      const bool defaultClick = isEnterKey(key) && isDefault() &&
                                 !qobject_cast<QPushButton*>(QApplication::focusWidget());
       const bool cancelClick = key->key() == Qt::Key_Escape && m_cancel;
       if (defaultClick || cancelClick) {
@@ -142,17 +142,17 @@ bool TColorButton::eventFilter(QObject* watched, QEvent* event) {
 
 bool TColorButton::event(QEvent* event) {
   switch (event->type()) {
-    case QEvent::Enter: HoverEnter(); break;
-    case QEvent::Leave: HoverLeave(); break;
+    case QEvent::Enter: hoverEnter(); break;
+    case QEvent::Leave: hoverLeave(); break;
     case QEvent::ParentChange:
-    case QEvent::Show: WatchWindowKeys(); break;
+    case QEvent::Show: watchWindowKeys(); break;
     default: break;
   }
   return QPushButton::event(event);
 }
 
 void TColorButton::keyPressEvent(QKeyEvent* event) {
-  if (IsEnterKey(event) && NoShiftCtrlAlt(event)) {
+  if (isEnterKey(event) && noShiftCtrlAlt(event)) {
     click();
     return;
   }
@@ -165,15 +165,15 @@ bool TColorButton::hitButton(const QPoint& pos) const { return rect().contains(p
 // click; that paint is left to the event loop instead, so that what the handlers send goes out
 // first. Painting is back on by the time the press or release is reported.
 template <typename BaseHandler>
-void TColorButton::WithoutImmediatePaint(BaseHandler handler) {
+void TColorButton::withoutImmediatePaint(BaseHandler handler) {
   const QPointer<TColorButton> alive(this);
   setUpdatesEnabled(false);
   m_paintDeferred = true;
   handler();
-  if (alive) ResumePaint();
+  if (alive) resumePaint();
 }
 
-void TColorButton::ResumePaint() {
+void TColorButton::resumePaint() {
   if (!m_paintDeferred) return;
   m_paintDeferred = false;
   setUpdatesEnabled(true);  // schedules the paint that was left out
@@ -182,7 +182,7 @@ void TColorButton::ResumePaint() {
 void TColorButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus(Qt::MouseFocusReason);
-    WithoutImmediatePaint([&] { QPushButton::mousePressEvent(event); });
+    withoutImmediatePaint([&] { QPushButton::mousePressEvent(event); });
   }
   // The press is the button's whichever mouse button it is: it goes no further to the parent.
   event->accept();
@@ -192,7 +192,7 @@ void TColorButton::mousePressEvent(QMouseEvent* event) {
 void TColorButton::mouseReleaseEvent(QMouseEvent* event) {
   const QPointer<TColorButton> alive(this);
   if (event->button() == Qt::LeftButton)
-    WithoutImmediatePaint([&] { QPushButton::mouseReleaseEvent(event); });
+    withoutImmediatePaint([&] { QPushButton::mouseReleaseEvent(event); });
   if (!alive) return;  // the click's handler may close the window
   event->accept();
   emit MouseUp(event->button(), event->modifiers(), event->position().toPoint());
@@ -210,9 +210,9 @@ void TColorButton::mouseDoubleClickEvent(QMouseEvent* event) {
 void TColorButton::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() != Qt::NoButton) {
     if (rect().contains(event->position().toPoint())) {
-      HoverEnter();
+      hoverEnter();
     } else {
-      HoverLeave();
+      hoverLeave();
     }
   }
   QPushButton::mouseMoveEvent(event);
@@ -230,32 +230,32 @@ void TColorButton::RenderButton(QPainter& painter, QRect rect, bool pressed, boo
 
   // Outline
   if (m_activeLook || focused) {
-    FrameRect(painter, rect, clWindowFrame);
-    rect = Shrunk(rect, 1);
+    frameRect(painter, rect, clWindowFrame);
+    rect = shrunk(rect, 1);
   }
 
   // Frame: while pressed a shadow edge, the face moved one pixel right and down
   if (pressed) {
-    Rectangle(painter, rect, clBtnShadow, clBtnFace);
-    rect = Shrunk(rect, 1).translated(1, 1);
+    rectangle(painter, rect, clBtnShadow, clBtnFace);
+    rect = shrunk(rect, 1).translated(1, 1);
   } else {
-    rect = DrawBevel(painter, rect, TBevel::Raised, disabled);
+    rect = drawBevel(painter, rect, Bevel::Raised, disabled);
   }
 
   // Face
-  FillRect(painter, rect, m_backColor);
+  fillRect(painter, rect, m_backColor);
 
   // Caption: a disabled one is embossed and placed by the face's size alone, counted from the
   // button's corner
   if (!disabled) {
-    CaptionText(painter, rect, text(), m_foreColor);
+    captionText(painter, rect, text(), m_foreColor);
   } else {
-    const QSize extent = TextExtent(painter, text());
-    EmbossedText(painter,
+    const QSize extent = textExtent(painter, text());
+    embossedText(painter,
                  QPoint((rect.width() - extent.width()) / 2, (rect.height() - extent.height()) / 2),
                  text());
   }
 
   // Focus rectangle, where the pressed shift does not reach
-  if (m_activeLook && focused) FocusRect(painter, Shrunk(item, 4));
+  if (m_activeLook && focused) focusRect(painter, shrunk(item, 4));
 }

@@ -37,8 +37,8 @@ public:
 
   // Whether the program takes the button as held down (by any mouse button), which assistive
   // technologies read as its pressed state; the look follows the mouse as on any push button.
-  bool Held() const { return m_held; }
-  void SetHeld(bool held);
+  bool held() const { return m_held; }
+  void setHeld(bool held);
 
   // True while this is its window's active push button, the one that Enter clicks.
   bool ActiveLook() const { return m_activeLook; }
@@ -66,16 +66,16 @@ private:
   QMetaObject::Connection m_focusWatch;
 
   template <typename BaseHandler>
-  void WithoutImmediatePaint(BaseHandler handler);
-  void ResumePaint();
+  void withoutImmediatePaint(BaseHandler handler);
+  void resumePaint();
   bool m_paintDeferred = false;
 
-  void FocusChanged(QWidget* now);
+  void focusChanged(QWidget* now);
   void SetActiveLook(bool active);
-  void HoverEnter();
-  void HoverLeave();
-  void WatchWindowKeys();
-  bool CanTakeFocus() const;
+  void hoverEnter();
+  void hoverLeave();
+  void watchWindowKeys();
+  bool canTakeFocus() const;
   // Draws the whole button with the painter, stage by stage: outline, frame, face, caption,
   // focus rectangle.
   void RenderButton(QPainter& painter, QRect rect, bool pressed, bool focused, bool disabled) const;

@@ -18,5 +18,5 @@ public:
   void doAction(const QString& action) override;
 
 private:
-  TColorButton* Button() const;
+  TColorButton* button() const;
 };

@@ -14,20 +14,20 @@
 
 namespace {
 
-QByteArray OperationOf(int code) {
+QByteArray operationOf(int code) {
   switch (code) {
-    case CError_OpenFailed: return "open";
-    case CError_WriteFailed: return "write";
-    case CError_PurgeFailed: return "discarding the queues at close";
-    case CError_SetStateFailed: return "applying the line settings";
-    case CError_TimeoutsFailed: return "applying the time-outs";
-    case CError_SetupComFailed: return "applying the queue sizes";
-    case CError_RegError: return "reading the list of serial ports";
+    case OpenFailedError: return "open";
+    case WriteFailedError: return "write";
+    case PurgeFailedError: return "discarding the queues at close";
+    case SetStateFailedError: return "applying the line settings";
+    case TimeoutsFailedError: return "applying the time-outs";
+    case SetupComFailedError: return "applying the queue sizes";
+    case RegistryError: return "reading the list of serial ports";
     default: return "operation " + QByteArray::number(code);
   }
 }
 
-QByteArray GroupName(gid_t gid) {
+QByteArray groupName(gid_t gid) {
   group entry{};
   group* found = nullptr;
   std::vector<char> buffer(16384);
@@ -36,7 +36,7 @@ QByteArray GroupName(gid_t gid) {
   return QByteArray::number(gid);
 }
 
-QByteArray UserName() {
+QByteArray userName() {
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
@@ -46,42 +46,42 @@ QByteArray UserName() {
 }
 
 // What to do about a device that refused this user.
-QByteArray PermissionHint(const QByteArray& device) {
+QByteArray permissionHint(const QByteArray& device) {
   struct stat status {};
   if (device.isEmpty() || stat(device.constData(), &status) != 0)
     return "; the user must be in the group that owns the device, usually \"dialout\"";
   if ((status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
     return "; the device is not open to its group (mode 0" +
            QByteArray::number(status.st_mode & 07777, 8) + ")";
-  const QByteArray group = GroupName(status.st_gid);
+  const QByteArray group = groupName(status.st_gid);
   return "; the user must be in the group \"" + group +
-         "\" that owns the device (sudo usermod -aG " + group + ' ' + UserName() +
+         "\" that owns the device (sudo usermod -aG " + group + ' ' + userName() +
          ", then log in again)";
 }
 
 }  // namespace
 
-QByteArray PortDescription(const TPortTarget& target) {
-  const QByteArray name = target.Name.toLocal8Bit();
-  if (!target.Device.isEmpty()) return name + " (" + target.Device + ')';
-  if (!target.Malformed) return name + " (no device)";
-  const TPortMapProblem& problem = *target.Malformed;
-  return name + " (no device: " + problem.Where.toLocal8Bit() +
-         (problem.Unreadable ? " cannot be read)" : " has a malformed mapping)");
+QByteArray portDescription(const PortTarget& target) {
+  const QByteArray name = target.name.toLocal8Bit();
+  if (!target.device.isEmpty()) return name + " (" + target.device + ')';
+  if (!target.malformed) return name + " (no device)";
+  const PortMapProblem& problem = *target.malformed;
+  return name + " (no device: " + problem.where.toLocal8Bit() +
+         (problem.unreadable ? " cannot be read)" : " has a malformed mapping)");
 }
 
-QByteArray ClosedPortDescription(const QString& name) { return name.toLocal8Bit() + " (not open)"; }
+QByteArray closedPortDescription(const QString& name) { return name.toLocal8Bit() + " (not open)"; }
 
-void ReportComFailure(const QByteArray& port, const QByteArray& device, const EComPort& failure) {
+void reportComFailure(const QByteArray& port, const QByteArray& device, const EComPort& failure) {
   const int saved = errno;
-  const int error = failure.WinCode();
+  const int error = failure.winCode();
   QByteArray line;
   if (!port.isEmpty()) line = port + ": ";
-  line += OperationOf(failure.Code()) + " failed: " + ErrorText(error).toLocal8Bit();
-  if (error == EACCES && !port.isEmpty()) line += PermissionHint(device);
+  line += operationOf(failure.code()) + " failed: " + errorText(error).toLocal8Bit();
+  if (error == EACCES && !port.isEmpty()) line += permissionHint(device);
   if (error == EBUSY) line += "; another program holds the device";
-  if (failure.Code() == CError_OpenFailed && error == ENOTTY)
+  if (failure.code() == OpenFailedError && error == ENOTTY)
     line += "; the device is not a serial port";
-  WriteDiagnostic(line);
+  writeDiagnostic(line);
   errno = saved;
 }

@@ -14,10 +14,10 @@ class EComPort;
 
 // The port as its line names it: "<name> (<device>)", or "<name> (no device[: why])" when the
 // name leads to none.
-QByteArray PortDescription(const TPortTarget& target);
+QByteArray portDescription(const PortTarget& target);
 // A port with no device open: "<name> (not open)".
-QByteArray ClosedPortDescription(const QString& name);
+QByteArray closedPortDescription(const QString& name);
 
 // The line about failure; port is empty for a failure that concerns no port, device the path
 // that the permission hint looks at (empty when there is none).
-void ReportComFailure(const QByteArray& port, const QByteArray& device, const EComPort& failure);
+void reportComFailure(const QByteArray& port, const QByteArray& device, const EComPort& failure);

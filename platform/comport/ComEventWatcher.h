@@ -18,32 +18,32 @@
 // but the atomic is shared between the threads.
 // Modem-line changes (CTS, DSR, ring, carrier) are not watched: Linux reports them only to
 // polling or to TIOCMIWAIT, which cannot be interrupted.
-class TComEventWatcher {
+class ComEventWatcher {
 public:
   // The events seen, and whether the device hung up: gone for good, as when the far end of a
   // pseudo-terminal closes or a USB adapter is pulled out.
-  using Deliver = std::function<void(TComEvents events, bool hungUp)>;
+  using Deliver = std::function<void(ComEvents events, bool hungUp)>;
 
   // deliver runs on the calling thread. Throws EComPort code 1 when the system has no room for
   // the thread or its descriptors.
-  TComEventWatcher(int deviceFd, TComEvents events, Deliver deliver);
-  ~TComEventWatcher();  // stops the thread and joins it
-  TComEventWatcher(const TComEventWatcher&) = delete;
-  TComEventWatcher& operator=(const TComEventWatcher&) = delete;
+  ComEventWatcher(int deviceFd, ComEvents events, Deliver deliver);
+  ~ComEventWatcher();  // stops the thread and joins it
+  ComEventWatcher(const ComEventWatcher&) = delete;
+  ComEventWatcher& operator=(const ComEventWatcher&) = delete;
 
-  void SetEvents(TComEvents events) { m_events.store(events, std::memory_order_relaxed); }
+  void setEvents(ComEvents events) { m_events.store(events, std::memory_order_relaxed); }
 
 private:
-  void Run();
-  void HandOff(TComEvents events);  // on the watcher thread
-  void Delivered();                 // on the making thread
+  void run();
+  void handOff(ComEvents events);  // on the watcher thread
+  void delivered();                // on the making thread
 
   int m_deviceFd;  // the device's, not ours
-  TFileDescriptor m_epollFd;
-  TFileDescriptor m_wakeFd;    // stops the thread
-  TFileDescriptor m_notifyFd;  // tells the making thread that events are pending
-  std::atomic<TComEvents> m_events;
-  std::atomic<TComEvents> m_pending{0};
+  FileDescriptor m_epollFd;
+  FileDescriptor m_wakeFd;    // stops the thread
+  FileDescriptor m_notifyFd;  // tells the making thread that events are pending
+  std::atomic<ComEvents> m_events;
+  std::atomic<ComEvents> m_pending{0};
   std::atomic<bool> m_stop{false};
   Deliver m_deliver;
   std::unique_ptr<QSocketNotifier> m_notifier;  // after m_notifyFd: destroyed first

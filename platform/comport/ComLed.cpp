@@ -12,7 +12,7 @@ constexpr int PictureSize = 15;
 
 // Pixel art on a 15 by 15 grid, drawn without antialiasing so that every pixel is exact:
 // a round glass over a screw base, lit with a glow and rays, unlit as grey glass.
-QImage DrawBulb(TComLed::TLedState state) {
+QImage drawBulb(TComLed::LedState state) {
   QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
@@ -53,17 +53,17 @@ QImage DrawBulb(TComLed::TLedState state) {
   return image;
 }
 
-QAccessibleInterface* MakeAccessible(TComLed* led) { return new ComLedAccessible(led); }
+QAccessibleInterface* makeAccessible(TComLed* led) { return new ComLedAccessible(led); }
 
 }  // namespace
 
 TComLed::TComLed(QWidget* parent) : QWidget(parent) {
-  InstallAccessibleFactory<TComLed, MakeAccessible>();
+  installAccessibleFactory<TComLed, makeAccessible>();
   // No background fill: only the bulb is painted and the window shows through around it.
   setAutoFillBackground(false);
 }
 
-void TComLed::SetState(TLedState state) {
+void TComLed::SetState(LedState state) {
   if (state == m_state) return;
   m_state = state;
   update();
@@ -73,9 +73,9 @@ void TComLed::SetState(TLedState state) {
 
 QSize TComLed::sizeHint() const { return {PictureSize, PictureSize}; }
 
-const QImage& TComLed::Picture(TLedState state) {
-  static const QImage off = DrawBulb(lsOff);
-  static const QImage on = DrawBulb(lsOn);
+const QImage& TComLed::picture(LedState state) {
+  static const QImage off = drawBulb(lsOff);
+  static const QImage on = drawBulb(lsOn);
   return state == lsOn ? on : off;
 }
 
@@ -83,5 +83,5 @@ void TComLed::paintEvent(QPaintEvent*) {
   // The spare room halved and rounded down, on both axes.
   const QPoint origin((width() - PictureSize) / 2, (height() - PictureSize) / 2);
   QPainter painter(this);
-  painter.drawImage(origin, Picture(m_state));
+  painter.drawImage(origin, picture(m_state));
 }

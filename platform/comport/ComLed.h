@@ -7,30 +7,30 @@
 // transparent background. No port is bound to it, so the program alone sets its state.
 class TComLed : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(TLedState State READ State WRITE SetState)
-  Q_PROPERTY(TLedKind Kind READ Kind CONSTANT)
+  Q_PROPERTY(LedState State READ State WRITE SetState)
+  Q_PROPERTY(LedKind Kind READ Kind CONSTANT)
 
 public:
-  enum TLedState { lsOff, lsOn };
-  Q_ENUM(TLedState)
-  enum TLedKind { lkBulb };
-  Q_ENUM(TLedKind)
+  enum LedState { lsOff, lsOn };
+  Q_ENUM(LedState)
+  enum LedKind { lkBulb };
+  Q_ENUM(LedKind)
 
   explicit TComLed(QWidget* parent = nullptr);
 
-  TLedState State() const { return m_state; }
-  void SetState(TLedState state);
+  LedState State() const { return m_state; }
+  void SetState(LedState state);
   // The one kind there is.
-  TLedKind Kind() const { return lkBulb; }
+  LedKind Kind() const { return lkBulb; }
 
   QSize sizeHint() const override;
 
   // The 15 by 15 picture for a state, with a transparent background; drawn once per state.
-  static const QImage& Picture(TLedState state);
+  static const QImage& picture(LedState state);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  TLedState m_state = lsOff;
+  LedState m_state = lsOff;
 };

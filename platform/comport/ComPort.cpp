@@ -11,7 +11,7 @@ TComPort::TComPort(QObject* owner) : QObject(owner) {}
 
 TComPort::~TComPort() {
   try {
-    Close();
+    close();
   } catch (const EComPort&) {
     // The device is released all the same; a destructor has nobody to tell.
   }
@@ -21,34 +21,34 @@ namespace {
 
 // Stores value and tells whether it changed.
 template <typename T>
-bool Store(T& member, const T& value) {
+bool store(T& member, const T& value) {
   if (member == value) return false;
   member = value;
   return true;
 }
 
 // What a write or the watcher meets once the device itself is gone, not just stalled.
-bool DeviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+bool deviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
 }  // namespace
 
 template <typename Operation>
-auto TComPort::Reported(Operation operation) -> decltype(operation()) {
+auto TComPort::reported(Operation operation) -> decltype(operation()) {
   try {
     return operation();
   } catch (const EComPort& failure) {
-    Report(failure);
+    report(failure);
     throw;
   }
 }
 
 // The line names the device that failed: the one open, the one being opened, or the one lost;
 // only a write with none of them names the port alone.
-void TComPort::Report(const EComPort& failure) const {
-  if (m_device || m_lost || failure.Code() != CError_WriteFailed)
-    ReportComFailure(PortDescription(m_target), m_target.Device, failure);
+void TComPort::report(const EComPort& failure) const {
+  if (m_device || m_lost || failure.code() != WriteFailedError)
+    reportComFailure(portDescription(m_target), m_target.device, failure);
   else
-    ReportComFailure(ClosedPortDescription(m_port), {}, failure);
+    reportComFailure(closedPortDescription(m_port), {}, failure);
 }
 
 void TComPort::SetPort(const QString& port) {
@@ -56,59 +56,59 @@ void TComPort::SetPort(const QString& port) {
   m_port = port;
   m_lost = false;  // only the port that was lost is opened again by a write
   if (m_device)
-    Reported([this] {
-      CloseDevice();
-      OpenDevice();
+    reported([this] {
+      closeDevice();
+      openDevice();
     });
 }
 
-void TComPort::SetBaudRate(TBaudRate rate) {
-  if (Store(m_line.BaudRate, rate)) SettingChanged();
+void TComPort::SetBaudRate(BaudRateSetting rate) {
+  if (store(m_line.BaudRate, rate)) settingChanged();
 }
-void TComPort::SetCustomBaudRate(int rate) {
-  if (Store(m_line.CustomBaudRate, rate)) SettingChanged();
+void TComPort::setCustomBaudRate(int rate) {
+  if (store(m_line.customBaudRate, rate)) settingChanged();
 }
-void TComPort::SetDataBits(TDataBits bits) {
-  if (Store(m_line.DataBits, bits)) SettingChanged();
+void TComPort::SetDataBits(DataBitsSetting bits) {
+  if (store(m_line.DataBits, bits)) settingChanged();
 }
-void TComPort::SetStopBits(TStopBits bits) {
-  if (Store(m_line.StopBits, bits)) SettingChanged();
+void TComPort::SetStopBits(StopBitsSetting bits) {
+  if (store(m_line.StopBits, bits)) settingChanged();
 }
-void TComPort::SetParity(const TComParity& parity) {
-  if (Store(m_line.Parity, parity)) SettingChanged();
+void TComPort::SetParity(const ParitySettings& parity) {
+  if (store(m_line.Parity, parity)) settingChanged();
 }
-void TComPort::SetFlowControl(const TComFlowControl& flow) {
-  if (Store(m_line.FlowControl, flow)) SettingChanged();
-}
-
-void TComPort::SetTimeouts(const TComTimeouts& timeouts) {
-  if (Store(m_timeouts, timeouts) && ApplyNow()) Reported([this] { ApplyTimeouts(); });
+void TComPort::SetFlowControl(const FlowControlSettings& flow) {
+  if (store(m_line.FlowControl, flow)) settingChanged();
 }
 
-void TComPort::SetEvents(TComEvents events) {
-  if (Store(m_events, events) && m_device) Reported([this] { StartWatching(); });
+void TComPort::SetTimeouts(const TimeoutSettings& timeouts) {
+  if (store(m_timeouts, timeouts) && applyNow()) reported([this] { applyTimeouts(); });
+}
+
+void TComPort::SetEvents(ComEvents events) {
+  if (store(m_events, events) && m_device) reported([this] { startWatching(); });
 }
 
 bool TComPort::Connected() const { return m_device != nullptr; }
 
-void TComPort::Open() {
-  Reported([this] { OpenDevice(); });
+void TComPort::open() {
+  reported([this] { openDevice(); });
 }
 
-void TComPort::OpenDevice() {
+void TComPort::openDevice() {
   if (m_device) return;
-  m_target = PortMapOfThisRun().Resolve(m_port);
+  m_target = portMapOfThisRun().resolve(m_port);
   // A name whose mapping is malformed is refused, never opened as the device it would name
   // without a mapping.
-  if (m_target.Device.isEmpty())
-    throw EComPort(CError_OpenFailed, m_target.Malformed ? EINVAL : ENOENT);
-  m_device = std::make_unique<TComPortDevice>(m_target.Device.toStdString());
+  if (m_target.device.isEmpty())
+    throw EComPort(OpenFailedError, m_target.malformed ? EINVAL : ENOENT);
+  m_device = std::make_unique<ComPortDevice>(m_target.device.toStdString());
   try {
     ++m_openings;
-    ApplyBuffer();
-    ApplyLineSettings();
-    ApplyTimeouts();
-    StartWatching();
+    applyBuffer();
+    applyLineSettings();
+    applyTimeouts();
+    startWatching();
   } catch (...) {
     m_device.reset();
     throw;
@@ -116,74 +116,74 @@ void TComPort::OpenDevice() {
   m_lost = false;
 }
 
-void TComPort::Close() {
-  Reported([this] { CloseDevice(); });
+void TComPort::close() {
+  reported([this] { closeDevice(); });
 }
 
-void TComPort::CloseDevice() {
+void TComPort::closeDevice() {
   m_lost = false;
   if (!m_device) return;
-  const int purgeError = m_device->Purge();
+  const int purgeError = m_device->purge();
   m_device.reset();
-  if (purgeError != 0) throw EComPort(CError_PurgeFailed, purgeError);
+  if (purgeError != 0) throw EComPort(PurgeFailedError, purgeError);
 }
 
-int TComPort::WriteStr(std::string_view data) {
+int TComPort::writeStr(std::string_view data) {
   if (data.empty()) return 0;
-  return Reported([this, data] {
+  return reported([this, data] {
     if (!m_device && m_lost) {
       // A device that went away, such as a USB adapter pulled out, may be back under its name.
       try {
-        OpenDevice();
+        openDevice();
       } catch (const EComPort& e) {
-        throw EComPort(CError_WriteFailed, e.WinCode());
+        throw EComPort(WriteFailedError, e.winCode());
       }
     }
     if (!m_device)
-      throw EComPort(CError_WriteFailed, EBADF);  // what the system says to a closed handle
+      throw EComPort(WriteFailedError, EBADF);  // what the system says to a closed handle
     try {
-      return m_device->Write(data, m_timeouts);
+      return m_device->write(data, m_timeouts);
     } catch (const EComPort& e) {
-      if (DeviceGone(e.WinCode())) Lose();
+      if (deviceGone(e.winCode())) lose();
       throw;
     }
   });
 }
 
-void TComPort::Lose() {
+void TComPort::lose() {
   m_device.reset();
   m_lost = true;
 }
 
-void TComPort::BeginUpdate() { ++m_updateCount; }
+void TComPort::beginUpdate() { ++m_updateCount; }
 
-void TComPort::EndUpdate() {
+void TComPort::endUpdate() {
   if (m_updateCount == 0 || --m_updateCount > 0 || !m_device) return;
-  Reported([this] {
-    ApplyBuffer();
-    ApplyLineSettings();
-    ApplyTimeouts();
+  reported([this] {
+    applyBuffer();
+    applyLineSettings();
+    applyTimeouts();
   });
 }
 
-void TComPort::ApplyBuffer() { m_device->ApplyBuffer(m_buffer); }
-void TComPort::ApplyLineSettings() { m_device->ApplyLineSettings(m_line); }
-void TComPort::ApplyTimeouts() { m_device->ApplyTimeouts(m_timeouts); }
+void TComPort::applyBuffer() { m_device->applyBuffer(m_buffer); }
+void TComPort::applyLineSettings() { m_device->applyLineSettings(m_line); }
+void TComPort::applyTimeouts() { m_device->applyTimeouts(m_timeouts); }
 
-void TComPort::SettingChanged() {
-  if (ApplyNow()) Reported([this] { ApplyLineSettings(); });
+void TComPort::settingChanged() {
+  if (applyNow()) reported([this] { applyLineSettings(); });
 }
 
-void TComPort::StartWatching() {
-  m_device->SetEvents(m_events, [this, opening = m_openings](TComEvents events, bool hungUp) {
-    if (events != 0) emit LineEvents(events);
+void TComPort::startWatching() {
+  m_device->setEvents(m_events, [this, opening = m_openings](ComEvents events, bool hungUp) {
+    if (events != 0) emit lineEvents(events);
     // Released from the event loop rather than inside the watcher's own hand-off, unless the
     // device is another by then.
     if (hungUp)
       QMetaObject::invokeMethod(
           this,
           [this, opening] {
-            if (m_device && m_openings == opening) Lose();
+            if (m_device && m_openings == opening) lose();
           },
           Qt::QueuedConnection);
   });

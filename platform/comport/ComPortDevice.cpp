@@ -25,16 +25,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Devices without modem lines (a pseudo-terminal) answer these; that is no failure.
-bool NoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+bool noModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 
-void ChangeModemLines(int fd, unsigned long request, int lines) {
-  if (lines != 0 && ioctl(fd, request, &lines) != 0 && !NoModemLines(errno))
-    throw EComPort(CError_SetStateFailed, errno);
+void changeModemLines(int fd, unsigned long request, int lines) {
+  if (lines != 0 && ioctl(fd, request, &lines) != 0 && !noModemLines(errno))
+    throw EComPort(SetStateFailedError, errno);
 }
 
 // Terminals that are no serial port, by device number: /dev/tty, /dev/console, /dev/ptmx and the
 // rest of major 5 below the callout ports, and the virtual consoles /dev/tty0 to /dev/tty63.
-bool NoSerialPort(const struct stat& device) {
+bool noSerialPort(const struct stat& device) {
   const unsigned number = minor(device.st_rdev);
   return S_ISCHR(device.st_mode) && (major(device.st_rdev) == 5 || major(device.st_rdev) == 4) &&
          number < 64;
@@ -42,31 +42,31 @@ bool NoSerialPort(const struct stat& device) {
 
 // The device that path names, with links resolved, so that its lock file is the one every
 // program uses.
-std::string DeviceOf(const std::string& path) {
+std::string deviceOf(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
                                                              &std::free);
-  if (!resolved) throw EComPort(CError_OpenFailed, errno);
+  if (!resolved) throw EComPort(OpenFailedError, errno);
   // Refused before it is opened: opening the console or the multiplexer already does something.
   struct stat named {};
-  if (stat(resolved.get(), &named) == 0 && NoSerialPort(named))
-    throw EComPort(CError_OpenFailed, ENOTTY);
+  if (stat(resolved.get(), &named) == 0 && noSerialPort(named))
+    throw EComPort(OpenFailedError, ENOTTY);
   return resolved.get();
 }
 
-int OpenDevice(const std::string& device) {
+int openDevice(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EComPort(CError_OpenFailed, errno);
+  if (fd < 0) throw EComPort(OpenFailedError, errno);
   return fd;
 }
 
 // Puts back a line state read earlier: its termios and, for a rate without a termios constant,
 // the rate.
-void RestoreLine(int fd, int when, const termios& line, int rate) {
+void restoreLine(int fd, int when, const termios& line, int rate) {
   tcsetattr(fd, when, &line);
-  if (!StandardSpeed(rate)) SetCustomBaud(fd, rate);
+  if (!standardSpeed(rate)) setCustomBaud(fd, rate);
 }
 
-int RemainingMs(Clock::time_point deadline) {
+int remainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::max<long long>(left, 0));
 }
@@ -75,112 +75,111 @@ int RemainingMs(Clock::time_point deadline) {
 
 // The lock file is looked at before the device is opened, since the kernel raises DTR and RTS
 // inside open() even when the port is another program's.
-TComPortDevice::TComPortDevice(const std::string& path)
-    : m_device(DeviceOf(path)), m_lock(m_device), m_fd(OpenDevice(m_device)) {
-  const int fd = m_fd.Get();
+ComPortDevice::ComPortDevice(const std::string& path)
+    : m_device(deviceOf(path)), m_lock(m_device), m_fd(openDevice(m_device)) {
+  const int fd = m_fd.get();
   // Only what decides whether this open may touch the device at all comes between open() and
   // clearing DTR and RTS: a few system calls with no waiting.
   // Checked again on what was opened, in case the path changed meanwhile; the controlling
   // terminal belongs to the user's session, whatever its kind.
   struct stat opened {};
-  if (fstat(fd, &opened) != 0) throw EComPort(CError_OpenFailed, errno);
-  if (!isatty(fd) || NoSerialPort(opened) || tcgetsid(fd) != -1)
-    throw EComPort(CError_OpenFailed, ENOTTY);
+  if (fstat(fd, &opened) != 0) throw EComPort(OpenFailedError, errno);
+  if (!isatty(fd) || noSerialPort(opened) || tcgetsid(fd) != -1)
+    throw EComPort(OpenFailedError, ENOTTY);
   // The advisory lock keeps out every program that opens the port the same way, whoever runs it
   // (TIOCEXCL does not keep out root). It comes before the modem lines: they and the exclusive
   // mode belong to the tty, so an open that is refused must leave them to whoever holds the port.
   // Held by another, it is refused as every other hold is, with EBUSY.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    throw EComPort(CError_OpenFailed, errno == EWOULDBLOCK ? EBUSY : errno);
+    throw EComPort(OpenFailedError, errno == EWOULDBLOCK ? EBUSY : errno);
   // Another program's exclusive mode does not keep out root, but it says the port is taken.
   if (int exclusive = 0; ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
-    throw EComPort(CError_OpenFailed, EBUSY);
+    throw EComPort(OpenFailedError, EBUSY);
   // The adapter must never see DTR or RTS active.
   int lines = TIOCM_DTR | TIOCM_RTS;
-  if (ioctl(fd, TIOCMBIC, &lines) != 0 && !NoModemLines(errno))
-    throw EComPort(CError_OpenFailed, errno);
-  if (ioctl(fd, TIOCEXCL) != 0) throw EComPort(CError_OpenFailed, errno);
+  if (ioctl(fd, TIOCMBIC, &lines) != 0 && !noModemLines(errno))
+    throw EComPort(OpenFailedError, errno);
+  if (ioctl(fd, TIOCEXCL) != 0) throw EComPort(OpenFailedError, errno);
   // Put back when the port lets the device go, as users of terminals expect.
-  if (tcgetattr(fd, &m_lineAtOpen) != 0 || ReadBaud(fd, m_rateAtOpen) != 0)
-    throw EComPort(CError_OpenFailed, errno);
+  if (tcgetattr(fd, &m_lineAtOpen) != 0 || readBaud(fd, m_rateAtOpen) != 0)
+    throw EComPort(OpenFailedError, errno);
 }
 
-TComPortDevice::~TComPortDevice() {
+ComPortDevice::~ComPortDevice() {
   m_watcher.reset();
   // After what is queued has gone (closing purges what a failed frame left), so that a change of
   // rate does not garble the last characters.
-  RestoreLine(m_fd.Get(), TCSADRAIN, m_lineAtOpen, m_rateAtOpen);
+  restoreLine(m_fd.get(), TCSADRAIN, m_lineAtOpen, m_rateAtOpen);
   // The lock goes with the last descriptor of this open; ending exclusive mode lets other users in.
-  ioctl(m_fd.Get(), TIOCNXCL);
+  ioctl(m_fd.get(), TIOCNXCL);
 }
 
-void TComPortDevice::ApplyBuffer(const TComBuffer& buffer) {
+void ComPortDevice::applyBuffer(const BufferSizes& buffer) {
   // Linux sizes its queues itself; only nonsense is refused.
-  if (buffer.InputSize <= 0 || buffer.OutputSize <= 0)
-    throw EComPort(CError_SetupComFailed, EINVAL);
+  if (buffer.InputSize <= 0 || buffer.OutputSize <= 0) throw EComPort(SetupComFailedError, EINVAL);
 }
 
-void TComPortDevice::ApplyLineSettings(const TLineSettings& settings) {
-  if (const int error = LineSettingsError(settings)) throw EComPort(CError_SetStateFailed, error);
-  const int fd = m_fd.Get();
+void ComPortDevice::applyLineSettings(const LineSettings& settings) {
+  if (const int error = lineSettingsError(settings)) throw EComPort(SetStateFailedError, error);
+  const int fd = m_fd.get();
   termios before{};
   int rateBefore = 0;
-  if (tcgetattr(fd, &before) != 0 || ReadBaud(fd, rateBefore) != 0)
-    throw EComPort(CError_SetStateFailed, errno);
+  if (tcgetattr(fd, &before) != 0 || readBaud(fd, rateBefore) != 0)
+    throw EComPort(SetStateFailedError, errno);
 
-  const int rate = BaudRateValue(settings.BaudRate, settings.CustomBaudRate);
-  const bool standard = StandardSpeed(rate).has_value();
-  const termios wanted = LineTermios(before, settings);
+  const int rate = bitsPerSecondOf(settings.BaudRate, settings.customBaudRate);
+  const bool standard = standardSpeed(rate).has_value();
+  const termios wanted = lineTermios(before, settings);
   termios got{};
   int error = 0;
   // tcsetattr succeeds when any part was taken; only reading back tells whether all was.
   if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &got) != 0)
     error = errno;
-  else if (!SameLineState(wanted, got, standard))
+  else if (!sameLineState(wanted, got, standard))
     error = EINVAL;
   else if (!standard)
-    error = SetCustomBaud(fd, rate);
+    error = setCustomBaud(fd, rate);
   if (error != 0) {
-    RestoreLine(fd, TCSANOW, before, rateBefore);  // the device keeps its old line settings
-    throw EComPort(CError_SetStateFailed, error);
+    restoreLine(fd, TCSANOW, before, rateBefore);  // the device keeps its old line settings
+    throw EComPort(SetStateFailedError, error);
   }
-  m_bitsPerCharacter = BitsPerCharacter(settings);
+  m_bitsPerCharacter = bitsPerCharacter(settings);
   m_bitsPerSecond = rate;
-  SetModemLines(settings.FlowControl);
+  setModemLines(settings.FlowControl);
 }
 
-void TComPortDevice::SetModemLines(const TComFlowControl& flow) {
-  const int fd = m_fd.Get();
+void ComPortDevice::setModemLines(const FlowControlSettings& flow) {
+  const int fd = m_fd.get();
   int raise = 0;
   int drop = 0;
-  (flow.ControlDTR == TDTRFlowControl::dtrEnable ? raise : drop) |= TIOCM_DTR;
+  (flow.ControlDTR == DtrControl::dtrEnable ? raise : drop) |= TIOCM_DTR;
   switch (flow.ControlRTS) {
-    case TRTSFlowControl::rtsEnable: raise |= TIOCM_RTS; break;
-    case TRTSFlowControl::rtsDisable: drop |= TIOCM_RTS; break;
+    case RtsControl::rtsEnable: raise |= TIOCM_RTS; break;
+    case RtsControl::rtsDisable: drop |= TIOCM_RTS; break;
     default: break;  // the driver drives RTS for the handshake
   }
-  ChangeModemLines(fd, TIOCMBIS, raise);
-  ChangeModemLines(fd, TIOCMBIC, drop);
+  changeModemLines(fd, TIOCMBIS, raise);
+  changeModemLines(fd, TIOCMBIC, drop);
 }
 
-void TComPortDevice::ApplyTimeouts(const TComTimeouts& timeouts) {
-  if (const int error = TimeoutsError(timeouts)) throw EComPort(CError_TimeoutsFailed, error);
-  const int fd = m_fd.Get();
+void ComPortDevice::applyTimeouts(const TimeoutSettings& timeouts) {
+  if (const int error = timeoutsError(timeouts)) throw EComPort(TimeoutsFailedError, error);
+  const int fd = m_fd.get();
   termios t{};
-  if (tcgetattr(fd, &t) != 0) throw EComPort(CError_TimeoutsFailed, errno);
-  SetReadTimeouts(t, timeouts);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) throw EComPort(CError_TimeoutsFailed, errno);
+  if (tcgetattr(fd, &t) != 0) throw EComPort(TimeoutsFailedError, errno);
+  setReadTimeouts(t, timeouts);
+  if (tcsetattr(fd, TCSANOW, &t) != 0) throw EComPort(TimeoutsFailedError, errno);
 }
 
-void TComPortDevice::SetEvents(TComEvents events, TComEventWatcher::Deliver deliver) {
+void ComPortDevice::setEvents(ComEvents events, ComEventWatcher::Deliver deliver) {
   if (m_watcher)
-    m_watcher->SetEvents(events);
+    m_watcher->setEvents(events);
   else if (events != 0)
-    m_watcher = std::make_unique<TComEventWatcher>(m_fd.Get(), events, std::move(deliver));
+    m_watcher = std::make_unique<ComEventWatcher>(m_fd.get(), events, std::move(deliver));
 }
 
-int TComPortDevice::Write(std::string_view frame, const TComTimeouts& timeouts) {
-  const int fd = m_fd.Get();
+int ComPortDevice::write(std::string_view frame, const TimeoutSettings& timeouts) {
+  const int fd = m_fd.get();
   // The rest of a frame cut at an earlier time-out goes first, so that the far end gets it whole
   // before this one.
   const std::size_t unsent = m_unsent.size();
@@ -191,8 +190,8 @@ int TComPortDevice::Write(std::string_view frame, const TComTimeouts& timeouts) 
   const bool bounded = timeouts.WriteTotalMultiplier > 0 || timeouts.WriteTotalConstant > 0;
   const Clock::time_point deadline = Clock::now() + limit;
   const auto timedOut = [&](std::size_t written) {
-    TimedOut(frame, written, unsent);
-    return EComPort(CError_WriteFailed, ETIMEDOUT);
+    keepUnsentRest(frame, written, unsent);
+    return EComPort(WriteFailedError, ETIMEDOUT);
   };
 
   std::size_t done = 0;
@@ -203,12 +202,12 @@ int TComPortDevice::Write(std::string_view frame, const TComTimeouts& timeouts) 
       continue;
     }
     if (errno == EINTR) continue;
-    if (errno != EAGAIN) throw EComPort(CError_WriteFailed, errno);
+    if (errno != EAGAIN) throw EComPort(WriteFailedError, errno);
     pollfd out{fd, POLLOUT, 0};
-    const int ready = poll(&out, 1, bounded ? RemainingMs(deadline) : -1);
-    if (ready < 0 && errno != EINTR) throw EComPort(CError_WriteFailed, errno);
+    const int ready = poll(&out, 1, bounded ? remainingMs(deadline) : -1);
+    if (ready < 0 && errno != EINTR) throw EComPort(WriteFailedError, errno);
     if (ready == 0) throw timedOut(done);
-    if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) throw EComPort(CError_WriteFailed, EIO);
+    if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) throw EComPort(WriteFailedError, EIO);
   }
   m_unsent.clear();
 
@@ -216,7 +215,7 @@ int TComPortDevice::Write(std::string_view frame, const TComTimeouts& timeouts) 
   // left.
   for (;;) {
     int queued = 0;
-    if (ioctl(fd, TIOCOUTQ, &queued) != 0) throw EComPort(CError_WriteFailed, errno);
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) throw EComPort(WriteFailedError, errno);
     if (queued <= 0) return static_cast<int>(frame.size());
     if (bounded && Clock::now() >= deadline) throw timedOut(done);
     auto lineTime = std::chrono::microseconds(1'000'000LL * queued * m_bitsPerCharacter /
@@ -230,7 +229,8 @@ int TComPortDevice::Write(std::string_view frame, const TComTimeouts& timeouts) 
   }
 }
 
-void TComPortDevice::TimedOut(std::string_view frame, std::size_t written, std::size_t unsent) {
+void ComPortDevice::keepUnsentRest(std::string_view frame, std::size_t written,
+                                   std::size_t unsent) {
   if (written < unsent) {  // the earlier frame is still not out, and nothing of this one
     m_unsent.erase(0, written);
     return;
@@ -242,7 +242,7 @@ void TComPortDevice::TimedOut(std::string_view frame, std::size_t written, std::
   // queue holds exactly what it took of this frame, none of it has left: discard it. A device
   // that cannot tell (a pseudo-terminal reports an empty queue while the far end holds its bytes)
   // or a frame that has begun to leave keeps it, and the rest follows ahead of the next frame.
-  const int fd = m_fd.Get();
+  const int fd = m_fd.get();
   int queued = 0;
   if (ioctl(fd, TIOCOUTQ, &queued) == 0 && static_cast<std::size_t>(queued) == taken &&
       tcflush(fd, TCOFLUSH) == 0)
@@ -250,8 +250,8 @@ void TComPortDevice::TimedOut(std::string_view frame, std::size_t written, std::
   m_unsent = frame.substr(taken);
 }
 
-int TComPortDevice::Purge() {
-  const int fd = m_fd.Get();
+int ComPortDevice::purge() {
+  const int fd = m_fd.get();
   int queued = 0;
   if (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
     // Only a failed frame leaves bytes in the queue; a line that does not move would hold the

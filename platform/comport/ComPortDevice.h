@@ -13,43 +13,43 @@
 
 // An open serial device held for exclusive use, with its event watcher. Every failure throws
 // EComPort with the code of the step and errno.
-class TComPortDevice {
+class ComPortDevice {
 public:
   // Opens path, takes it for exclusive use (a lock file, an advisory lock and exclusive mode) and
   // drops DTR and RTS (code 1). A port that another program holds, by whichever of the three,
   // is refused with EBUSY; a terminal that is no serial port (the controlling terminal, the
   // console, a virtual console, the pseudo-terminal multiplexer) with ENOTTY.
-  explicit TComPortDevice(const std::string& path);
+  explicit ComPortDevice(const std::string& path);
   // Stops the watcher, then puts the line settings back as they were at open and releases the
   // device.
-  ~TComPortDevice();
+  ~ComPortDevice();
 
-  void ApplyBuffer(const TComBuffer& buffer);             // code 9
-  void ApplyLineSettings(const TLineSettings& settings);  // code 7
-  void ApplyTimeouts(const TComTimeouts& timeouts);       // code 8
+  void applyBuffer(const BufferSizes& buffer);           // code 9
+  void applyLineSettings(const LineSettings& settings);  // code 7
+  void applyTimeouts(const TimeoutSettings& timeouts);   // code 8
   // Starts the watcher when there are events to watch; deliver runs on the calling thread.
-  void SetEvents(TComEvents events, TComEventWatcher::Deliver deliver);
+  void setEvents(ComEvents events, ComEventWatcher::Deliver deliver);
 
   // All of frame handed to the system, then waits until it has left the device (code 2). A frame
   // that fails at the time-out goes out whole or not at all: what the device still holds of it
   // alone is discarded, or else its rest goes out ahead of the next frame.
-  int Write(std::string_view frame, const TComTimeouts& timeouts);
+  int write(std::string_view frame, const TimeoutSettings& timeouts);
   // Discards input nobody read, and only output that the device still holds, which is never a
   // frame reported sent; 0 or errno.
-  int Purge();
+  int purge();
 
 private:
-  void SetModemLines(const TComFlowControl& flow);
+  void setModemLines(const FlowControlSettings& flow);
   // At a time-out, after written bytes of the unsent rest of an earlier frame and then of frame.
-  void TimedOut(std::string_view frame, std::size_t written, std::size_t unsent);
+  void keepUnsentRest(std::string_view frame, std::size_t written, std::size_t unsent);
 
   std::string m_device;  // the path with links resolved
-  TUucpLock m_lock;      // before m_fd: the lock file goes after the device is released
-  TFileDescriptor m_fd;
+  UucpLock m_lock;       // before m_fd: the lock file goes after the device is released
+  FileDescriptor m_fd;
   std::string m_unsent;  // the rest of a frame cut at its time-out, which goes out first
   termios m_lineAtOpen{};
   int m_rateAtOpen = 0;
   int m_bitsPerCharacter = 10;
   int m_bitsPerSecond = 9600;
-  std::unique_ptr<TComEventWatcher> m_watcher;  // after m_fd: destroyed first
+  std::unique_ptr<ComEventWatcher> m_watcher;  // after m_fd: destroyed first
 };

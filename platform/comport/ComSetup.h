@@ -26,15 +26,15 @@ public:
   // Applies the choices: the port name first (an open port switches device at once), then
   // the line settings, all passed to the device together. A port that was closed is opened
   // afterwards. Throws EComPort.
-  void Apply();
+  void apply();
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
 private:
-  void CentreOnScreen();
-  void ShowPortSettings(const QStringList& ports);
+  void centreOnScreen();
+  void showPortSettings(const QStringList& ports);
 
   TComPort& m_port;
   std::unique_ptr<Ui::TComSetupFrm> m_ui;
@@ -42,5 +42,5 @@ private:
 
 // Opens a fresh settings dialog for port, modal, applies it on OK and destroys it. Throws
 // EComPort, when the port list cannot be read (the dialog does not open) or applying fails.
-void EditComPort(TComPort& port, QWidget* parent = nullptr,
-                 const TSerialPorts& ports = TSerialPorts());
+void editComPort(TComPort& port, QWidget* parent = nullptr,
+                 const SerialPorts& ports = SerialPorts());

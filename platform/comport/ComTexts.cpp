@@ -5,25 +5,25 @@
 
 namespace {
 
-QHash<QString, QString> LoadCatalogue() {
+QHash<QString, QString> loadCatalogue() {
   const QString programDir = QCoreApplication::applicationDirPath();
   const QString lang = qEnvironmentVariable("LANG");
-  for (const QString& path : CatalogueFilesFor(programDir, lang)) {
+  for (const QString& path : catalogueFilesFor(programDir, lang)) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) return ParseCatalogue(file.readAll());
+    if (file.open(QIODevice::ReadOnly)) return parseCatalogue(file.readAll());
   }
   return {};
 }
 
 }  // namespace
 
-QString ComText(const char* english) {
-  static const QHash<QString, QString> catalogue = LoadCatalogue();
+QString comText(const char* english) {
+  static const QHash<QString, QString> catalogue = loadCatalogue();
   const QString text = QString::fromUtf8(english);
   return catalogue.value(text, text);
 }
 
-bool IsSafeLocaleName(QStringView lang) {
+bool isSafeLocaleName(QStringView lang) {
   if (lang.isEmpty() || lang.startsWith(u'.') || lang.contains(u"..")) return false;
   for (const QChar c : lang) {
     const char16_t u = c.unicode();
@@ -34,8 +34,8 @@ bool IsSafeLocaleName(QStringView lang) {
   return true;
 }
 
-QStringList CatalogueFilesFor(const QString& programDir, const QString& lang) {
-  if (!IsSafeLocaleName(lang)) return {};
+QStringList catalogueFilesFor(const QString& programDir, const QString& lang) {
+  if (!isSafeLocaleName(lang)) return {};
   QStringList names{lang};
   const QString noCodeset = lang.section(u'.', 0, 0).section(u'@', 0, 0);
   if (!noCodeset.isEmpty() && !names.contains(noCodeset)) names << noCodeset;
@@ -47,7 +47,7 @@ QStringList CatalogueFilesFor(const QString& programDir, const QString& lang) {
   return files;
 }
 
-QHash<QString, QString> ParseCatalogue(const QByteArray& contents) {
+QHash<QString, QString> parseCatalogue(const QByteArray& contents) {
   QHash<QString, QString> catalogue;
   for (const QString& line : QString::fromUtf8(contents).split(u'\n')) {
     const QString entry = line.endsWith(u'\r') ? line.chopped(1) : line;

@@ -9,14 +9,14 @@
 // "English text=translation". Without one (none is shipped) the English text stands.
 
 // The text in the catalogue of this run, loaded once on first use.
-QString ComText(const char* english);
+QString comText(const char* english);
 
 // A value of LANG that can only name a folder inside "locale": letters, digits and "_.@-",
 // not starting with "." and without "..".
-bool IsSafeLocaleName(QStringView lang);
+bool isSafeLocaleName(QStringView lang);
 
 // The catalogue files to try for lang, most specific first ("pl_PL.UTF-8", "pl_PL", "pl");
 // none when lang is not safe.
-QStringList CatalogueFilesFor(const QString& programDir, const QString& lang);
+QStringList catalogueFilesFor(const QString& programDir, const QString& lang);
 
-QHash<QString, QString> ParseCatalogue(const QByteArray& contents);
+QHash<QString, QString> parseCatalogue(const QByteArray& contents);

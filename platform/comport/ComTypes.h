@@ -7,7 +7,7 @@
 // The serial layer's vocabulary: the settings of a port and its line events, as plain values that
 // every floor of the layer shares.
 
-enum class TBaudRate {
+enum class BaudRateSetting {
   brCustom,
   br110,
   br300,
@@ -25,37 +25,45 @@ enum class TBaudRate {
   br128000,
   br256000
 };
-// Every rate with its bits per second, in the order of TBaudRate: the one list that the line
+// Every rate with its bits per second, in the order of BaudRateSetting: the one list that the line
 // settings and the settings dialog read. brCustom has 0 here; the port's custom rate stands for it.
-struct TBaudRateValue {
-  TBaudRate Rate;
-  int BitsPerSecond;
+struct BaudRateEntry {
+  BaudRateSetting rate;
+  int bitsPerSecond;
 };
 inline constexpr std::array BaudRates{
-    TBaudRateValue{TBaudRate::brCustom, 0},      TBaudRateValue{TBaudRate::br110, 110},
-    TBaudRateValue{TBaudRate::br300, 300},       TBaudRateValue{TBaudRate::br600, 600},
-    TBaudRateValue{TBaudRate::br1200, 1200},     TBaudRateValue{TBaudRate::br2400, 2400},
-    TBaudRateValue{TBaudRate::br4800, 4800},     TBaudRateValue{TBaudRate::br9600, 9600},
-    TBaudRateValue{TBaudRate::br14400, 14400},   TBaudRateValue{TBaudRate::br19200, 19200},
-    TBaudRateValue{TBaudRate::br38400, 38400},   TBaudRateValue{TBaudRate::br56000, 56000},
-    TBaudRateValue{TBaudRate::br57600, 57600},   TBaudRateValue{TBaudRate::br115200, 115200},
-    TBaudRateValue{TBaudRate::br128000, 128000}, TBaudRateValue{TBaudRate::br256000, 256000},
+    BaudRateEntry{BaudRateSetting::brCustom, 0},
+    BaudRateEntry{BaudRateSetting::br110, 110},
+    BaudRateEntry{BaudRateSetting::br300, 300},
+    BaudRateEntry{BaudRateSetting::br600, 600},
+    BaudRateEntry{BaudRateSetting::br1200, 1200},
+    BaudRateEntry{BaudRateSetting::br2400, 2400},
+    BaudRateEntry{BaudRateSetting::br4800, 4800},
+    BaudRateEntry{BaudRateSetting::br9600, 9600},
+    BaudRateEntry{BaudRateSetting::br14400, 14400},
+    BaudRateEntry{BaudRateSetting::br19200, 19200},
+    BaudRateEntry{BaudRateSetting::br38400, 38400},
+    BaudRateEntry{BaudRateSetting::br56000, 56000},
+    BaudRateEntry{BaudRateSetting::br57600, 57600},
+    BaudRateEntry{BaudRateSetting::br115200, 115200},
+    BaudRateEntry{BaudRateSetting::br128000, 128000},
+    BaudRateEntry{BaudRateSetting::br256000, 256000},
 };
 static_assert(
     [] {
       for (std::size_t i = 0; i < BaudRates.size(); ++i)
-        if (BaudRates[i].Rate != static_cast<TBaudRate>(i)) return false;
-      return BaudRates.back().Rate == TBaudRate::br256000;
+        if (BaudRates[i].rate != static_cast<BaudRateSetting>(i)) return false;
+      return BaudRates.back().rate == BaudRateSetting::br256000;
     }(),
-    "BaudRates lists every TBaudRate once, in its order");
+    "BaudRates lists every BaudRateSetting once, in its order");
 
-enum class TDataBits { dbFive, dbSix, dbSeven, dbEight };
-enum class TStopBits { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
-enum class TParityBits { prNone, prOdd, prEven, prMark, prSpace };
-enum class TDTRFlowControl { dtrDisable, dtrEnable, dtrHandshake };
-enum class TRTSFlowControl { rtsDisable, rtsEnable, rtsHandshake, rtsToggle };
+enum class DataBitsSetting { dbFive, dbSix, dbSeven, dbEight };
+enum class StopBitsSetting { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
+enum class ParityBitsSetting { prNone, prOdd, prEven, prMark, prSpace };
+enum class DtrControl { dtrDisable, dtrEnable, dtrHandshake };
+enum class RtsControl { rtsDisable, rtsEnable, rtsHandshake, rtsToggle };
 
-enum TComEvent : std::uint16_t {
+enum ComEvent : std::uint16_t {
   evRxChar = 1 << 0,
   evTxEmpty = 1 << 1,
   evRxFlag = 1 << 2,
@@ -67,64 +75,64 @@ enum TComEvent : std::uint16_t {
   evRLSD = 1 << 8,
   evRx80Full = 1 << 9
 };
-using TComEvents = std::uint16_t;
-inline constexpr TComEvents AllComEvents = 0x3FF;
+using ComEvents = std::uint16_t;
+inline constexpr ComEvents AllComEvents = 0x3FF;
 
-struct TComParity {
-  TParityBits Bits = TParityBits::prNone;
+struct ParitySettings {
+  ParityBitsSetting Bits = ParityBitsSetting::prNone;
   bool Check = false;
   bool Replace = false;
-  char ReplaceChar = 0;
-  bool operator==(const TComParity&) const = default;
+  char replaceChar = 0;
+  bool operator==(const ParitySettings&) const = default;
 };
 
-struct TComFlowControl {
+struct FlowControlSettings {
   bool OutCTSFlow = false;
   bool OutDSRFlow = false;
-  TDTRFlowControl ControlDTR = TDTRFlowControl::dtrDisable;
-  TRTSFlowControl ControlRTS = TRTSFlowControl::rtsDisable;
+  DtrControl ControlDTR = DtrControl::dtrDisable;
+  RtsControl ControlRTS = RtsControl::rtsDisable;
   bool XonXoffOut = false;
   bool XonXoffIn = false;
   bool DSRSensitivity = false;
   bool TxContinueOnXoff = false;
-  char XonChar = 17;
-  char XoffChar = 19;
-  bool operator==(const TComFlowControl&) const = default;
+  char xonChar = 17;
+  char xoffChar = 19;
+  bool operator==(const FlowControlSettings&) const = default;
 };
 
-struct TComBuffer {
+struct BufferSizes {
   int InputSize = 1024;
   int OutputSize = 1024;
-  bool operator==(const TComBuffer&) const = default;
+  bool operator==(const BufferSizes&) const = default;
 };
 
 // Milliseconds; ReadInterval -1 means a read returns at once with what has arrived.
-struct TComTimeouts {
+struct TimeoutSettings {
   int ReadInterval = -1;
   int ReadTotalMultiplier = 0;
   int ReadTotalConstant = 0;
   int WriteTotalMultiplier = 100;
   int WriteTotalConstant = 1000;
-  bool operator==(const TComTimeouts&) const = default;
+  bool operator==(const TimeoutSettings&) const = default;
 };
 
 // The line settings of a port, as they are passed to the device together.
-struct TLineSettings {
-  TBaudRate BaudRate = TBaudRate::br9600;
-  int CustomBaudRate = 9600;
-  TDataBits DataBits = TDataBits::dbEight;
-  TStopBits StopBits = TStopBits::sbOneStopBit;
-  TComParity Parity;
-  TComFlowControl FlowControl;
+struct LineSettings {
+  BaudRateSetting BaudRate = BaudRateSetting::br9600;
+  int customBaudRate = 9600;
+  DataBitsSetting DataBits = DataBitsSetting::dbEight;
+  StopBitsSetting StopBits = StopBitsSetting::sbOneStopBit;
+  ParitySettings Parity;
+  FlowControlSettings FlowControl;
   bool DiscardNull = false;
   char EventChar = 0;
 };
 
 // The component's error codes, the numbers its messages carry.
-inline constexpr int CError_OpenFailed = 1;
-inline constexpr int CError_WriteFailed = 2;
-inline constexpr int CError_PurgeFailed = 5;
-inline constexpr int CError_SetStateFailed = 7;
-inline constexpr int CError_TimeoutsFailed = 8;
-inline constexpr int CError_SetupComFailed = 9;
-inline constexpr int CError_RegError = 15;  // the settings dialog cannot read the list of ports
+inline constexpr int OpenFailedError = 1;
+inline constexpr int WriteFailedError = 2;
+inline constexpr int PurgeFailedError = 5;
+inline constexpr int SetStateFailedError = 7;
+inline constexpr int TimeoutsFailedError = 8;
+inline constexpr int SetupComFailedError = 9;
+inline constexpr int RegistryError = 15;  // the settings dialog cannot read the list of ports

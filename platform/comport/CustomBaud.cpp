@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-int SetCustomBaud(int fd, int bitsPerSecond) {
+int setCustomBaud(int fd, int bitsPerSecond) {
   termios2 t{};
   if (ioctl(fd, TCGETS2, &t) != 0) return errno;
   t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
@@ -17,7 +17,7 @@ int SetCustomBaud(int fd, int bitsPerSecond) {
   return got.c_ospeed == t.c_ospeed && got.c_ispeed == t.c_ispeed ? 0 : EINVAL;
 }
 
-int ReadBaud(int fd, int& bitsPerSecond) {
+int readBaud(int fd, int& bitsPerSecond) {
   termios2 t{};
   if (ioctl(fd, TCGETS2, &t) != 0) return errno;
   bitsPerSecond = static_cast<int>(t.c_ospeed);

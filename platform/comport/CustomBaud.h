@@ -4,6 +4,6 @@
 // <asm/termbits.h> cannot live beside <termios.h>. Both return 0 or an errno value.
 
 // Sets both directions to bitsPerSecond and reads it back (EINVAL when the driver rounded it).
-int SetCustomBaud(int fd, int bitsPerSecond);
+int setCustomBaud(int fd, int bitsPerSecond);
 // The output rate in bits per second as the driver holds it.
-int ReadBaud(int fd, int& bitsPerSecond);
+int readBaud(int fd, int& bitsPerSecond);

@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
-QString ErrorText(int error) {
+QString errorText(int error) {
   char buffer[256];
   return QStringLiteral("%1 (errno %2)")
       .arg(QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer)))
       .arg(error);
 }
 
-void WriteDiagnostic(const QByteArray& text) {
+void writeDiagnostic(const QByteArray& text) {
   QByteArray line = QByteArray(program_invocation_short_name) + ": ";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);

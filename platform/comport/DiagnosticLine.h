@@ -6,8 +6,8 @@
 // The serial layer's lines on standard error (which a desktop session keeps in its journal).
 
 // "<system's text> (errno <number>)".
-QString ErrorText(int error);
+QString errorText(int error);
 
 // One line on standard error, after "<program>: ", in one write. Control characters are shown
 // as \xNN, so that no device name or mapping can break the line or drive the terminal.
-void WriteDiagnostic(const QByteArray& text);
+void writeDiagnostic(const QByteArray& text);

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 // The English text of a code, before translation; empty for a code the component never raises.
-const char* ComErrorText(int code);
+const char* comErrorText(int code);
 
 // The port component's error: its own code and the system's error number (errno here), with the
 // message "<text for the code> (win error code: <number>)" in UTF-8. It only carries them: the
@@ -14,8 +14,8 @@ class EComPort : public std::runtime_error {
 public:
   EComPort(int code, int winCode);
 
-  int Code() const noexcept { return m_code; }
-  int WinCode() const noexcept { return m_winCode; }
+  int code() const noexcept { return m_code; }
+  int winCode() const noexcept { return m_winCode; }
 
 private:
   int m_code;

@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <utility>
 
-int BaudRateValue(TBaudRate rate, int customRate) {
-  if (rate == TBaudRate::brCustom) return customRate;
+int bitsPerSecondOf(BaudRateSetting rate, int customRate) {
+  if (rate == BaudRateSetting::brCustom) return customRate;
   const auto index = static_cast<std::size_t>(rate);
-  return index < BaudRates.size() ? BaudRates[index].BitsPerSecond : 0;
+  return index < BaudRates.size() ? BaudRates[index].bitsPerSecond : 0;
 }
 
-std::optional<speed_t> StandardSpeed(int bitsPerSecond) {
+std::optional<speed_t> standardSpeed(int bitsPerSecond) {
   static constexpr std::array<std::pair<int, speed_t>, 30> speeds{{
       {50, B50},           {75, B75},           {110, B110},         {134, B134},
       {150, B150},         {200, B200},         {300, B300},         {600, B600},
@@ -28,28 +28,28 @@ std::optional<speed_t> StandardSpeed(int bitsPerSecond) {
   return found->second;
 }
 
-int BitsPerCharacter(const TLineSettings& settings) {
+int bitsPerCharacter(const LineSettings& settings) {
   const int data = 5 + static_cast<int>(settings.DataBits);
-  const int parity = settings.Parity.Bits == TParityBits::prNone ? 0 : 1;
-  const int stop = settings.StopBits == TStopBits::sbOneStopBit ? 1 : 2;
+  const int parity = settings.Parity.Bits == ParityBitsSetting::prNone ? 0 : 1;
+  const int stop = settings.StopBits == StopBitsSetting::sbOneStopBit ? 1 : 2;
   return 1 + data + parity + stop;
 }
 
-int LineSettingsError(const TLineSettings& settings) {
-  const bool fiveBits = settings.DataBits == TDataBits::dbFive;
-  if (settings.StopBits == TStopBits::sbOne5StopBits && !fiveBits) return EINVAL;
-  if (settings.StopBits == TStopBits::sbTwoStopBits && fiveBits) return EINVAL;
-  if (BaudRateValue(settings.BaudRate, settings.CustomBaudRate) <= 0) return EINVAL;
-  const TComFlowControl& flow = settings.FlowControl;
-  if (flow.OutDSRFlow || flow.DSRSensitivity || flow.ControlDTR == TDTRFlowControl::dtrHandshake ||
-      flow.ControlRTS == TRTSFlowControl::rtsToggle)
+int lineSettingsError(const LineSettings& settings) {
+  const bool fiveBits = settings.DataBits == DataBitsSetting::dbFive;
+  if (settings.StopBits == StopBitsSetting::sbOne5StopBits && !fiveBits) return EINVAL;
+  if (settings.StopBits == StopBitsSetting::sbTwoStopBits && fiveBits) return EINVAL;
+  if (bitsPerSecondOf(settings.BaudRate, settings.customBaudRate) <= 0) return EINVAL;
+  const FlowControlSettings& flow = settings.FlowControl;
+  if (flow.OutDSRFlow || flow.DSRSensitivity || flow.ControlDTR == DtrControl::dtrHandshake ||
+      flow.ControlRTS == RtsControl::rtsToggle)
     return EINVAL;
-  if (settings.DiscardNull || (settings.Parity.Replace && settings.Parity.ReplaceChar != 0))
+  if (settings.DiscardNull || (settings.Parity.Replace && settings.Parity.replaceChar != 0))
     return EINVAL;
   return 0;
 }
 
-void MakeRaw(termios& t) {
+void makeRaw(termios& t) {
   cfmakeraw(&t);
   t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | IGNBRK);
   t.c_oflag = 0;
@@ -57,32 +57,32 @@ void MakeRaw(termios& t) {
   t.c_cflag &= ~(CRTSCTS | CMSPAR);
 }
 
-void SetDataBits(termios& t, TDataBits bits) {
+void setDataBits(termios& t, DataBitsSetting bits) {
   t.c_cflag &= ~CSIZE;
   switch (bits) {
-    case TDataBits::dbFive: t.c_cflag |= CS5; break;
-    case TDataBits::dbSix: t.c_cflag |= CS6; break;
-    case TDataBits::dbSeven: t.c_cflag |= CS7; break;
-    case TDataBits::dbEight: t.c_cflag |= CS8; break;
+    case DataBitsSetting::dbFive: t.c_cflag |= CS5; break;
+    case DataBitsSetting::dbSix: t.c_cflag |= CS6; break;
+    case DataBitsSetting::dbSeven: t.c_cflag |= CS7; break;
+    case DataBitsSetting::dbEight: t.c_cflag |= CS8; break;
   }
 }
 
-void SetStopBits(termios& t, TStopBits bits) {
+void setStopBits(termios& t, StopBitsSetting bits) {
   // With 5 data bits the UART turns CSTOPB into 1.5 stop bits.
-  if (bits == TStopBits::sbOneStopBit)
+  if (bits == StopBitsSetting::sbOneStopBit)
     t.c_cflag &= ~CSTOPB;
   else
     t.c_cflag |= CSTOPB;
 }
 
-void SetParity(termios& t, const TComParity& parity) {
+void setParity(termios& t, const ParitySettings& parity) {
   t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
   switch (parity.Bits) {
-    case TParityBits::prNone: break;
-    case TParityBits::prOdd: t.c_cflag |= PARENB | PARODD; break;
-    case TParityBits::prEven: t.c_cflag |= PARENB; break;
-    case TParityBits::prMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case TParityBits::prSpace: t.c_cflag |= PARENB | CMSPAR; break;
+    case ParityBitsSetting::prNone: break;
+    case ParityBitsSetting::prOdd: t.c_cflag |= PARENB | PARODD; break;
+    case ParityBitsSetting::prEven: t.c_cflag |= PARENB; break;
+    case ParityBitsSetting::prMark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case ParityBitsSetting::prSpace: t.c_cflag |= PARENB | CMSPAR; break;
   }
   if (parity.Check)
     t.c_iflag |= INPCK;
@@ -90,31 +90,31 @@ void SetParity(termios& t, const TComParity& parity) {
     t.c_iflag &= ~INPCK;
 }
 
-void SetFlowControl(termios& t, const TComFlowControl& flow) {
-  if (flow.OutCTSFlow || flow.ControlRTS == TRTSFlowControl::rtsHandshake)
+void setFlowControl(termios& t, const FlowControlSettings& flow) {
+  if (flow.OutCTSFlow || flow.ControlRTS == RtsControl::rtsHandshake)
     t.c_cflag |= CRTSCTS;
   else
     t.c_cflag &= ~CRTSCTS;
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (flow.XonXoffOut) t.c_iflag |= IXON;
   if (flow.XonXoffIn) t.c_iflag |= IXOFF;
-  t.c_cc[VSTART] = static_cast<cc_t>(flow.XonChar);
-  t.c_cc[VSTOP] = static_cast<cc_t>(flow.XoffChar);
+  t.c_cc[VSTART] = static_cast<cc_t>(flow.xonChar);
+  t.c_cc[VSTOP] = static_cast<cc_t>(flow.xoffChar);
 }
 
-termios LineTermios(const termios& current, const TLineSettings& settings) {
+termios lineTermios(const termios& current, const LineSettings& settings) {
   termios t = current;
-  MakeRaw(t);
-  SetDataBits(t, settings.DataBits);
-  SetStopBits(t, settings.StopBits);
-  SetParity(t, settings.Parity);
-  SetFlowControl(t, settings.FlowControl);
-  if (const auto speed = StandardSpeed(BaudRateValue(settings.BaudRate, settings.CustomBaudRate)))
+  makeRaw(t);
+  setDataBits(t, settings.DataBits);
+  setStopBits(t, settings.StopBits);
+  setParity(t, settings.Parity);
+  setFlowControl(t, settings.FlowControl);
+  if (const auto speed = standardSpeed(bitsPerSecondOf(settings.BaudRate, settings.customBaudRate)))
     cfsetspeed(&t, *speed);
   return t;
 }
 
-bool SameLineState(const termios& wanted, const termios& got, bool compareSpeed) {
+bool sameLineState(const termios& wanted, const termios& got, bool compareSpeed) {
   constexpr tcflag_t cflags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CLOCAL | CREAD;
   constexpr tcflag_t iflags = IXON | IXOFF | IXANY | INPCK | ISTRIP | ICRNL | INLCR | IGNCR;
   constexpr tcflag_t lflags = ICANON | ECHO | ISIG | IEXTEN;
@@ -128,14 +128,14 @@ bool SameLineState(const termios& wanted, const termios& got, bool compareSpeed)
          (cfgetospeed(&wanted) == cfgetospeed(&got) && cfgetispeed(&wanted) == cfgetispeed(&got));
 }
 
-int TimeoutsError(const TComTimeouts& timeouts) {
+int timeoutsError(const TimeoutSettings& timeouts) {
   const bool negative = timeouts.ReadInterval < -1 || timeouts.ReadTotalMultiplier < 0 ||
                         timeouts.ReadTotalConstant < 0 || timeouts.WriteTotalMultiplier < 0 ||
                         timeouts.WriteTotalConstant < 0;
   return negative ? EINVAL : 0;
 }
 
-void SetReadTimeouts(termios& t, const TComTimeouts& timeouts) {
+void setReadTimeouts(termios& t, const TimeoutSettings& timeouts) {
   const auto deciseconds = [](int ms) {
     return static_cast<cc_t>(std::clamp((ms + 99) / 100, 1, 255));
   };

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-TPortList::TPortList(QWidget* parent) : QComboBox(parent) {
+PortList::PortList(QWidget* parent) : QComboBox(parent) {
   view()->setTextElideMode(Qt::ElideMiddle);
 }
 
-QSize TPortList::Bounded(QSize size) const {
+QSize PortList::bounded(QSize size) const {
   QStyleOptionComboBox option;
   initStyleOption(&option);
   const QSize text(MaximumCharacters * fontMetrics().averageCharWidth(), size.height());
@@ -19,12 +19,12 @@ QSize TPortList::Bounded(QSize size) const {
   return size;
 }
 
-QSize TPortList::sizeHint() const { return Bounded(QComboBox::sizeHint()); }
+QSize PortList::sizeHint() const { return bounded(QComboBox::sizeHint()); }
 
-QSize TPortList::minimumSizeHint() const { return Bounded(QComboBox::minimumSizeHint()); }
+QSize PortList::minimumSizeHint() const { return bounded(QComboBox::minimumSizeHint()); }
 
 // As QComboBox paints itself, with the current name shortened to the room it has.
-void TPortList::paintEvent(QPaintEvent*) {
+void PortList::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   painter.setPen(palette().color(QPalette::Text));
   QStyleOptionComboBox option;

@@ -6,11 +6,11 @@
 // list takes the width of its longest name only up to a bound, and a name too long for it is
 // shown shortened in the middle, its start and its end kept, both in the closed list and in the
 // open one.
-class TPortList : public QComboBox {
+class PortList : public QComboBox {
   Q_OBJECT
 
 public:
-  explicit TPortList(QWidget* parent = nullptr);
+  explicit PortList(QWidget* parent = nullptr);
 
   // The widest the list grows, in average characters of its font.
   static constexpr int MaximumCharacters = 32;
@@ -22,5 +22,5 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  QSize Bounded(QSize size) const;
+  QSize bounded(QSize size) const;
 };

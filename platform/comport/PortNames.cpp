@@ -16,30 +16,30 @@
 namespace {
 
 // The number of "COMn" as written: its digits, or empty when the name is not of that form.
-QString ComDigits(const QString& name) {
+QString comDigits(const QString& name) {
   static const QRegularExpression form(QStringLiteral("^COM(\\d+)$"),
                                        QRegularExpression::CaseInsensitiveOption);
   return form.match(name).captured(1);
 }
 
 // The port number n of "COMn"; 0 when the digits name no port (0, a leading zero, too many).
-int ComNumber(const QString& digits) {
+int comNumber(const QString& digits) {
   bool ok = false;
   const int number = digits.toInt(&ok);
   return ok && number >= 1 && !digits.startsWith(u'0') ? number : 0;
 }
 
-bool IsDevicePath(const QString& path) {
+bool isDevicePath(const QString& path) {
   return path.startsWith(u"/dev/") && QDir::cleanPath(path) == path && path.size() > 5;
 }
 
 // The contents of a file, or the errno that kept it from being read.
 struct FileContents {
-  QByteArray Text;
-  int Error = 0;
+  QByteArray text;
+  int error = 0;
 };
 
-FileContents ReadFile(const QByteArray& path) {
+FileContents readFile(const QByteArray& path) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return {{}, errno};
   FileContents contents;
@@ -47,11 +47,11 @@ FileContents ReadFile(const QByteArray& path) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
-      contents.Text.append(buffer, n);
+      contents.text.append(buffer, n);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      contents.Error = errno;
+      contents.error = errno;
       break;
     }
   }
@@ -61,31 +61,31 @@ FileContents ReadFile(const QByteArray& path) {
 
 }  // namespace
 
-QByteArray TPortMapProblem::Report() const {
-  if (Unreadable) return Where.toLocal8Bit() + ": " + Reason.toLocal8Bit();
+QByteArray PortMapProblem::report() const {
+  if (unreadable) return where.toLocal8Bit() + ": " + reason.toLocal8Bit();
   QByteArray line =
-      Where.toLocal8Bit() + ": malformed port mapping \"" + Entry + "\": " + Reason.toLocal8Bit();
-  if (!Name.isEmpty()) line += "; " + Name.toLocal8Bit() + " is not opened";
+      where.toLocal8Bit() + ": malformed port mapping \"" + entry + "\": " + reason.toLocal8Bit();
+  if (!name.isEmpty()) line += "; " + name.toLocal8Bit() + " is not opened";
   return line;
 }
 
-TPortMap::TPortMap(const QList<TPortMapSource>& sources) {
-  for (const TPortMapSource& source : sources) {
-    switch (source.Kind) {
-      case TPortMapSource::Form::List:
-        for (const QByteArray& entry : source.Text.split(';')) Add(source.Origin, 0, entry);
+PortMap::PortMap(const QList<PortMapSource>& sources) {
+  for (const PortMapSource& source : sources) {
+    switch (source.kind) {
+      case PortMapSource::Form::List:
+        for (const QByteArray& entry : source.text.split(';')) add(source.origin, 0, entry);
         break;
-      case TPortMapSource::Form::Lines: {
+      case PortMapSource::Form::Lines: {
         int number = 0;
-        for (const QByteArray& line : source.Text.split('\n'))
-          if (++number; !line.trimmed().startsWith('#')) Add(source.Origin, number, line);
+        for (const QByteArray& line : source.text.split('\n'))
+          if (++number; !line.trimmed().startsWith('#')) add(source.origin, number, line);
         break;
       }
-      case TPortMapSource::Form::Unreadable:
+      case PortMapSource::Form::Unreadable:
         // The names it maps are unknown: none may fall back to a device of its own.
-        m_problems.append({source.Origin,
+        m_problems.append({source.origin,
                            {},
-                           QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(source.Text),
+                           QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(source.text),
                            {},
                            true});
         m_entries.append({{}, {}, m_problems.size() - 1});
@@ -94,7 +94,7 @@ TPortMap::TPortMap(const QList<TPortMapSource>& sources) {
   }
 }
 
-void TPortMap::Add(const QString& origin, int line, QByteArray entry) {
+void PortMap::add(const QString& origin, int line, QByteArray entry) {
   entry = entry.trimmed();
   if (entry.isEmpty()) return;
   const qsizetype equals = entry.indexOf('=');
@@ -104,12 +104,12 @@ void TPortMap::Add(const QString& origin, int line, QByteArray entry) {
 
   QString reason;
   QString blocked = name;
-  const QString digits = ComDigits(name);
+  const QString digits = comDigits(name);
   if (equals < 0) {
     reason = QStringLiteral("expected NAME=DEVICE");
   } else if (name.isEmpty()) {
     reason = QStringLiteral("no port name");
-  } else if (!digits.isEmpty() && ComNumber(digits) == 0) {
+  } else if (!digits.isEmpty() && comNumber(digits) == 0) {
     reason = QStringLiteral("a COM port number starts at 1 and has no leading zero");
     // "COM01" was meant as COM1, which must then not fall back to its own device.
     bool ok = false;
@@ -132,31 +132,31 @@ void TPortMap::Add(const QString& origin, int line, QByteArray entry) {
   if (!blocked.isEmpty()) m_entries.append({blocked, {}, m_problems.size() - 1});
 }
 
-TPortTarget TPortMap::Resolve(const QString& name) const {
+PortTarget PortMap::resolve(const QString& name) const {
   for (const Entry& entry : m_entries) {
-    if (!entry.Name.isEmpty() && entry.Name.compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (entry.Problem >= 0) return {name, {}, m_problems.at(entry.Problem)};
-    return {name, entry.Device, std::nullopt};
+    if (!entry.name.isEmpty() && entry.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (entry.problem >= 0) return {name, {}, m_problems.at(entry.problem)};
+    return {name, entry.device, std::nullopt};
   }
-  if (const int number = ComNumber(ComDigits(name)); number > 0)
+  if (const int number = comNumber(comDigits(name)); number > 0)
     return {name, "/dev/ttyS" + QByteArray::number(number - 1), std::nullopt};
-  return {name, IsDevicePath(name) ? QFile::encodeName(name) : QByteArray(), std::nullopt};
+  return {name, isDevicePath(name) ? QFile::encodeName(name) : QByteArray(), std::nullopt};
 }
 
-QStringList TPortMap::Names() const {
+QStringList PortMap::names() const {
   // Only the entry that decides a name counts, and nothing below an unreadable file.
   QStringList names;
   QStringList decided;
   for (const Entry& entry : m_entries) {
-    if (entry.Name.isEmpty()) break;
-    if (decided.contains(entry.Name, Qt::CaseInsensitive)) continue;
-    decided << entry.Name;
-    if (entry.Problem < 0) names << entry.Name;
+    if (entry.name.isEmpty()) break;
+    if (decided.contains(entry.name, Qt::CaseInsensitive)) continue;
+    decided << entry.name;
+    if (entry.problem < 0) names << entry.name;
   }
   return names;
 }
 
-QByteArray UserPortMapFile() {
+QByteArray userPortMapFile() {
   QByteArray config = qgetenv("XDG_CONFIG_HOME");
   if (!config.startsWith('/')) {
     const QByteArray home = qgetenv("HOME");
@@ -166,28 +166,28 @@ QByteArray UserPortMapFile() {
   return config + "/kamera/ports";
 }
 
-TPortMap PortMapOfThisRun() {
-  QList<TPortMapSource> sources;
+PortMap portMapOfThisRun() {
+  QList<PortMapSource> sources;
   if (qEnvironmentVariableIsSet("KAMERA_PORTS"))
     sources.append(
-        {QStringLiteral("KAMERA_PORTS"), TPortMapSource::Form::List, qgetenv("KAMERA_PORTS")});
-  for (const QByteArray& file : {UserPortMapFile(), QByteArray(SystemPortMapFile)}) {
+        {QStringLiteral("KAMERA_PORTS"), PortMapSource::Form::List, qgetenv("KAMERA_PORTS")});
+  for (const QByteArray& file : {userPortMapFile(), QByteArray(SystemPortMapFile)}) {
     if (file.isEmpty()) continue;
     const QString origin = QFile::decodeName(file);
-    const FileContents contents = ReadFile(file);
-    if (contents.Error == 0)
-      sources.append({origin, TPortMapSource::Form::Lines, contents.Text});
-    else if (contents.Error != ENOENT && contents.Error != ENOTDIR)
+    const FileContents contents = readFile(file);
+    if (contents.error == 0)
+      sources.append({origin, PortMapSource::Form::Lines, contents.text});
+    else if (contents.error != ENOENT && contents.error != ENOTDIR)
       sources.append(
-          {origin, TPortMapSource::Form::Unreadable, ErrorText(contents.Error).toLocal8Bit()});
+          {origin, PortMapSource::Form::Unreadable, errorText(contents.error).toLocal8Bit()});
   }
-  TPortMap map(sources);
+  PortMap map(sources);
 
   static std::mutex reportedMutex;
   static std::set<QByteArray> reported;
   const std::lock_guard lock(reportedMutex);
-  for (const TPortMapProblem& problem : map.Problems())
-    if (const QByteArray line = problem.Report(); reported.insert(line).second)
-      WriteDiagnostic(line);
+  for (const PortMapProblem& problem : map.problems())
+    if (const QByteArray line = problem.report(); reported.insert(line).second)
+      writeDiagnostic(line);
   return map;
 }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HasDriver(const fs::path& tty) {
+bool hasDriver(const fs::path& tty) {
   std::error_code error;
   return fs::exists(tty / "device" / "driver", error);
 }
@@ -23,8 +23,8 @@ bool HasDriver(const fs::path& tty) {
 // The kernel keeps a ttyS entry for every 8250 slot it reserved, also where no UART answers;
 // such a stub has UART type 0 (unknown). Older kernels show no type, and then the stubs are
 // the ones owned by the bare platform driver.
-bool IsRealUart(const fs::path& tty) {
-  if (!HasDriver(tty)) return false;
+bool isRealUart(const fs::path& tty) {
+  if (!hasDriver(tty)) return false;
   QFile type(QFile::decodeName(QByteArray::fromStdString((tty / "type").string())));
   if (type.open(QIODevice::ReadOnly)) return type.readAll().trimmed() != "0";
   std::error_code error;
@@ -32,7 +32,7 @@ bool IsRealUart(const fs::path& tty) {
 }
 
 // "ttyS<n>" gives n, anything else -1.
-int UartNumber(const std::string& name) {
+int uartNumber(const std::string& name) {
   if (!name.starts_with("ttyS") || name.size() == 4 || name.size() > 7) return -1;
   int n = 0;
   for (const char c : name.substr(4)) {
@@ -44,25 +44,25 @@ int UartNumber(const std::string& name) {
 
 }  // namespace
 
-TSerialPorts::TSerialPorts(QString sysRoot, QString devRoot)
+SerialPorts::SerialPorts(QString sysRoot, QString devRoot)
     : m_sysRoot(std::move(sysRoot)), m_devRoot(std::move(devRoot)) {}
 
-QStringList TSerialPorts::List() const {
+QStringList SerialPorts::list() const {
   const fs::path ttys = fs::path(QFile::encodeName(m_sysRoot).toStdString()) / "class" / "tty";
   std::error_code error;
   fs::directory_iterator entries(ttys, error);
   if (error) {
-    const EComPort failure(CError_RegError, error.value());
-    ReportComFailure({}, {}, failure);
+    const EComPort failure(RegistryError, error.value());
+    reportComFailure({}, {}, failure);
     throw failure;
   }
 
-  QStringList ports = PortMapOfThisRun().Names();
+  QStringList ports = portMapOfThisRun().names();
   for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
-    if (const int n = UartNumber(name); n >= 0) {
-      if (IsRealUart(entry.path())) ports << QStringLiteral("COM%1").arg(n + 1);
-    } else if (HasDriver(entry.path())) {
+    if (const int n = uartNumber(name); n >= 0) {
+      if (isRealUart(entry.path())) ports << QStringLiteral("COM%1").arg(n + 1);
+    } else if (hasDriver(entry.path())) {
       // USB adapters and other serial drivers: listed by their device path when it is there.
       // Shown as the system's file-name encoding shows the path.
       const QByteArray device =

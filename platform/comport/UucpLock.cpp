@@ -16,7 +16,7 @@ namespace {
 // /run/lock on current systems, where /var/lock links to it.
 constexpr const char* LockFolder = "/var/lock";
 
-std::string LockPathFor(const std::string& device) {
+std::string lockPathFor(const std::string& device) {
   std::string name = device.starts_with("/dev/") ? device.substr(5) : device;
   for (char& c : name)
     if (c == '/') c = '_';
@@ -25,12 +25,12 @@ std::string LockPathFor(const std::string& device) {
 
 // Whose a lock file says it is: pid 0 when there is no such file, -1 when it names no process
 // (being written by its owner, damaged, or unreadable); the program's name when it gives one.
-struct TLockOwner {
-  pid_t Pid = 0;
-  std::string Program;
+struct LockOwner {
+  pid_t pid = 0;
+  std::string program;
 };
 
-TLockOwner OwnerOf(const std::string& path) {
+LockOwner ownerOf(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {errno == ENOENT ? 0 : -1, {}};
   std::array<char, 512> buffer{};
@@ -51,20 +51,20 @@ TLockOwner OwnerOf(const std::string& path) {
   return {pid, end == std::string::npos ? std::string() : text.substr(end + 1, nameEnd - end - 1)};
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The file name of a process's program; empty when it cannot be read.
-std::string ProgramOf(const std::string& process) {
+std::string programOf(const std::string& process) {
   std::array<char, 4096> target{};
   const ssize_t n = readlink(("/proc/" + process + "/exe").c_str(), target.data(), target.size());
   std::string name = n > 0 ? std::string(target.data(), std::size_t(n)) : std::string();
   if (const std::string deleted = " (deleted)"; name.ends_with(deleted))
     name.resize(name.size() - deleted.size());
-  return BaseName(name);
+  return baseName(name);
 }
 
 // The kernel's short name for a process's program (15 characters at most); empty when unknown.
-std::string ShortNameOf(pid_t pid) {
+std::string shortNameOf(pid_t pid) {
   std::string name;
   if (std::FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re")) {
     std::array<char, 64> line{};
@@ -78,31 +78,31 @@ std::string ShortNameOf(pid_t pid) {
 // Whether the lock's owner still runs. PIDs come round again, within minutes on a busy machine,
 // so a lock that names its program is a living process's only while that PID runs the program,
 // by its file name or by the kernel's short name for it, as Qt reads its lock files.
-bool Alive(const TLockOwner& owner) {
-  if (kill(owner.Pid, 0) != 0 && errno != EPERM) return false;
-  if (owner.Program.empty()) return true;
-  const std::string program = BaseName(owner.Program);
-  const std::string running = ProgramOf(std::to_string(owner.Pid));
-  const std::string shortName = ShortNameOf(owner.Pid);
+bool alive(const LockOwner& owner) {
+  if (kill(owner.pid, 0) != 0 && errno != EPERM) return false;
+  if (owner.program.empty()) return true;
+  const std::string program = baseName(owner.program);
+  const std::string running = programOf(std::to_string(owner.pid));
+  const std::string shortName = shortNameOf(owner.pid);
   if (running.empty() && shortName.empty()) return true;  // nothing to tell them apart by
   return program == running || (!shortName.empty() && program.substr(0, 15) == shortName);
 }
 
-std::string HostName() {
+std::string hostName() {
   std::array<char, 256> name{};
   return gethostname(name.data(), name.size() - 1) == 0 ? name.data() : "";
 }
 
 // The lock's contents written whole under a name of this process's own, so that nobody ever
 // reads a part of them under the lock's name; empty when the folder cannot be written.
-std::string WriteCandidate() {
+std::string writeCandidate() {
   const std::string path = std::string(LockFolder) + "/LTMP." + std::to_string(getpid());
   ::unlink(path.c_str());  // left by an earlier process with this PID
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return {};
   std::array<char, 16> pid{};
   std::snprintf(pid.data(), pid.size(), "%10d\n", int(getpid()));
-  const std::string text = pid.data() + ProgramOf("self") + '\n' + HostName() + '\n';
+  const std::string text = pid.data() + programOf("self") + '\n' + hostName() + '\n';
   const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (::close(fd) != 0 || !written) {
     ::unlink(path.c_str());
@@ -113,18 +113,18 @@ std::string WriteCandidate() {
 
 }  // namespace
 
-TUucpLock::TUucpLock(const std::string& device) {
-  const std::string path = LockPathFor(device);
-  const std::string candidate = WriteCandidate();
+UucpLock::UucpLock(const std::string& device) {
+  const std::string path = lockPathFor(device);
+  const std::string candidate = writeCandidate();
   // A lock that appears between the look and the link is looked at again; two processes that
   // both replace the same stale lock are settled by the advisory lock on the device.
   for (int attempt = 0; attempt < 3 && m_path.empty(); ++attempt) {
-    const TLockOwner owner = OwnerOf(path);
-    if (owner.Pid < 0 || (owner.Pid > 0 && Alive(owner))) {
+    const LockOwner owner = ownerOf(path);
+    if (owner.pid < 0 || (owner.pid > 0 && alive(owner))) {
       if (!candidate.empty()) ::unlink(candidate.c_str());
-      throw EComPort(CError_OpenFailed, EBUSY);
+      throw EComPort(OpenFailedError, EBUSY);
     }
-    if (owner.Pid > 0) ::unlink(path.c_str());  // its process is gone
+    if (owner.pid > 0) ::unlink(path.c_str());  // its process is gone
     if (candidate.empty()) break;
     if (::link(candidate.c_str(), path.c_str()) == 0)
       m_path = path;
@@ -134,6 +134,6 @@ TUucpLock::TUucpLock(const std::string& device) {
   if (!candidate.empty()) ::unlink(candidate.c_str());
 }
 
-TUucpLock::~TUucpLock() {
-  if (!m_path.empty() && OwnerOf(m_path).Pid == getpid()) ::unlink(m_path.c_str());
+UucpLock::~UucpLock() {
+  if (!m_path.empty() && ownerOf(m_path).pid == getpid()) ::unlink(m_path.c_str());
 }

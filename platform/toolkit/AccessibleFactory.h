@@ -9,7 +9,7 @@
 // Widget, by a factory that Qt asks for each class of a widget from its own class upwards. Call it
 // from Widget's constructor: the factory is installed once a process, at the first call.
 template <typename Widget, QAccessibleInterface* (*Make)(Widget*)>
-void InstallAccessibleFactory() {
+void installAccessibleFactory() {
   static const bool installed = [] {
     QAccessible::installFactory(
         [](const QString& className, QObject* object) -> QAccessibleInterface* {

@@ -15,12 +15,12 @@ namespace {
 TApplication* g_application = nullptr;
 
 // Runs before the QApplication base is made, while the program has no other thread.
-int& BeforeToolkit(int& argc) {
-  AvoidSessionBusAutolaunch();
+int& beforeToolkit(int& argc) {
+  avoidSessionBusAutolaunch();
   return argc;
 }
 
-QString MessageOf(std::exception_ptr failure) {
+QString messageOf(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
@@ -31,23 +31,23 @@ QString MessageOf(std::exception_ptr failure) {
 }
 }  // namespace
 
-QString ApplicationTitleFor(const QString& programFile) {
+QString applicationTitleFor(const QString& programFile) {
   QString name = QFileInfo(programFile).fileName();
   if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
   if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
   return name;
 }
 
-QString ErrorBoxText(const QString& message) {
+QString errorBoxText(const QString& message) {
   if (!message.isEmpty() && message.back() > u'.') return message + u'.';
   return message;
 }
 
-TApplication* Application() { return g_application; }
+TApplication* application() { return g_application; }
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(BeforeToolkit(argc), argv),
-      m_title(ApplicationTitleFor(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
+    : QApplication(beforeToolkit(argc), argv),
+      m_title(applicationTitleFor(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())) {
   g_application = this;
   setApplicationName(m_title);
   setQuitOnLastWindowClosed(false);
@@ -58,7 +58,7 @@ TApplication::~TApplication() {
   g_application = nullptr;
 }
 
-void TApplication::Adopt(std::unique_ptr<QWidget> form) {
+void TApplication::adopt(std::unique_ptr<QWidget> form) {
   if (m_forms.empty()) {
     // Closing the main window is a terminate request.
     form->setAttribute(Qt::WA_QuitOnClose, false);
@@ -69,23 +69,23 @@ void TApplication::Adopt(std::unique_ptr<QWidget> form) {
 // The one program icon; the windows set none of their own. It is put on the windows as the first of
 // them is about to show, not before the first frame. Read as PNG by name: finding the format from
 // the contents would load every image-format plugin (gif, ico, jpeg) to ask it.
-void TApplication::UseProgramIcon() {
+void TApplication::useProgramIcon() {
   if (!windowIcon().isNull()) return;
   QImageReader reader(QStringLiteral(":/kamera/kamera.png"), "png");
   reader.setAutoDetectImageFormat(false);
   setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
 }
 
-int TApplication::Run() {
+int TApplication::run() {
   if (m_terminating) return 0;  // asked to end during start-up
-  UseProgramIcon();
-  if (QWidget* main = MainForm()) main->show();
+  useProgramIcon();
+  if (QWidget* main = mainForm()) main->show();
   m_running = true;
   exec();
   return 0;
 }
 
-void TApplication::Terminate() {
+void TApplication::terminate() {
   m_terminating = true;
   // Before Run, only an error box of start-up has a loop running: ending it lets start-up finish.
   if (m_running) {
@@ -95,9 +95,9 @@ void TApplication::Terminate() {
   }
 }
 
-void TApplication::ShowException(std::exception_ptr failure) {
-  UseProgramIcon();
-  QMessageBox box(QMessageBox::Critical, m_title, ErrorBoxText(MessageOf(failure)),
+void TApplication::showException(std::exception_ptr failure) {
+  useProgramIcon();
+  QMessageBox box(QMessageBox::Critical, m_title, errorBoxText(messageOf(failure)),
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);  // a message is never markup, whatever characters it holds
   box.setWindowModality(Qt::ApplicationModal);
@@ -105,16 +105,16 @@ void TApplication::ShowException(std::exception_ptr failure) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-  if (event->type() == QEvent::Close && receiver == MainForm()) {
+  if (event->type() == QEvent::Close && receiver == mainForm()) {
     const bool handled = QApplication::notify(receiver, event);
-    if (event->isAccepted()) Terminate();
+    if (event->isAccepted()) terminate();
     return handled;
   }
   // Last line of defence: an exception must never unwind through Qt's event loop.
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    HandleException();
+    handleException();
     return true;
   }
 }

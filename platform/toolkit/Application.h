@@ -21,33 +21,33 @@ public:
   ~TApplication() override;  // destroys the windows, the last created first
 
   // The program file's name without folder and extension, every letter after the first lowered.
-  QString Title() const { return m_title; }
+  QString title() const { return m_title; }
 
   // Creates a window, which the application then owns; the first one is the main window.
   template <std::derived_from<QWidget> Form>
-  Form* CreateForm() {
+  Form* createForm() {
     auto form = std::make_unique<Form>();
     Form* raw = form.get();
-    Adopt(std::move(form));
+    adopt(std::move(form));
     return raw;
   }
 
-  QWidget* MainForm() const { return m_forms.empty() ? nullptr : m_forms.front().get(); }
+  QWidget* mainForm() const { return m_forms.empty() ? nullptr : m_forms.front().get(); }
 
   // Shows the main window and handles events until a terminate request.
-  int Run();
+  int run();
   // Ends the event loop; a request made before Run ends the program once start-up is done.
-  void Terminate();
+  void terminate();
 
   // Reports the exception being handled (call from a catch block) or the given one.
-  void HandleException() { ShowException(std::current_exception()); }
-  void ShowException(std::exception_ptr failure);
+  void handleException() { showException(std::current_exception()); }
+  void showException(std::exception_ptr failure);
 
   bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-  void Adopt(std::unique_ptr<QWidget> form);
-  void UseProgramIcon();
+  void adopt(std::unique_ptr<QWidget> form);
+  void useProgramIcon();
 
   QString m_title;
   std::vector<std::unique_ptr<QWidget>> m_forms;
@@ -56,22 +56,22 @@ private:
 };
 
 // The application object of this run.
-TApplication* Application();
+TApplication* application();
 
 // Title rule for a program file: "C:/x/KAMERA.EXE" gives "Kamera".
-QString ApplicationTitleFor(const QString& programFile);
+QString applicationTitleFor(const QString& programFile);
 
 // The error box text: the message with a full stop added when its last character sorts after ".".
-QString ErrorBoxText(const QString& message);
+QString errorBoxText(const QString& message);
 
 // Wraps a handler so that whatever it throws is reported instead of crossing Qt's event loop.
 template <typename Handler>
-auto Guarded(Handler handler) {
+auto guarded(Handler handler) {
   return [handler = std::move(handler)](auto&&... args) {
     try {
       handler(std::forward<decltype(args)>(args)...);
     } catch (...) {
-      Application()->HandleException();
+      application()->handleException();
     }
   };
 }

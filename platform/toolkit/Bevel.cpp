@@ -12,14 +12,14 @@ struct RingColors {
   TColor bottomRight;
 };
 
-void Ring(QPainter& painter, QRect rect, RingColors colors, QPalette::ColorGroup group) {
+void ring(QPainter& painter, QRect rect, RingColors colors, QPalette::ColorGroup group) {
   const int l = rect.left();
   const int t = rect.top();
   const int r = l + rect.width();
   const int b = t + rect.height();
   if (r <= l || b <= t) return;
-  const QColor topLeft = ColorToRGB(colors.topLeft, group);
-  const QColor bottomRight = ColorToRGB(colors.bottomRight, group);
+  const QColor topLeft = colorToRgb(colors.topLeft, group);
+  const QColor bottomRight = colorToRgb(colors.bottomRight, group);
   painter.fillRect(QRect(l, t, r - 1 - l, 1), topLeft);
   painter.fillRect(QRect(l, t, 1, b - 1 - t), topLeft);
   painter.fillRect(QRect(l, b - 1, r - l, 1), bottomRight);
@@ -28,23 +28,23 @@ void Ring(QPainter& painter, QRect rect, RingColors colors, QPalette::ColorGroup
 
 }  // namespace
 
-QRect DrawBevel(QPainter& painter, QRect rect, TBevel bevel, bool inactive) {
+QRect drawBevel(QPainter& painter, QRect rect, Bevel bevel, bool inactive) {
   const QPalette::ColorGroup group = inactive ? QPalette::Disabled : QPalette::Active;
-  const bool raised = bevel == TBevel::Raised;
+  const bool raised = bevel == Bevel::Raised;
   const RingColors outer =
       raised ? RingColors{clBtnHighlight, cl3DDkShadow} : RingColors{clBtnShadow, clBtnHighlight};
   const RingColors inner =
       raised ? RingColors{cl3DLight, clBtnShadow} : RingColors{cl3DDkShadow, cl3DLight};
-  Ring(painter, rect, outer, group);
-  Ring(painter, rect.adjusted(1, 1, -1, -1), inner, group);
+  ring(painter, rect, outer, group);
+  ring(painter, rect.adjusted(1, 1, -1, -1), inner, group);
   return rect.adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth);
 }
 
-void DrawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text) {
+void drawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text) {
   painter.save();
-  painter.setPen(ColorToRGB(clBtnHighlight));
+  painter.setPen(colorToRgb(clBtnHighlight));
   painter.drawText(box.translated(1, 1), flags, text);
-  painter.setPen(ColorToRGB(clBtnShadow));
+  painter.setPen(colorToRgb(clBtnShadow));
   painter.drawText(box, flags, text);
   painter.restore();
 }

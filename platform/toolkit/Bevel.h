@@ -10,7 +10,7 @@ class QString;
 
 inline constexpr int BevelWidth = 2;
 
-enum class TBevel {
+enum class Bevel {
   // Outer ring highlight over 3D dark shadow, inner ring 3D light over shadow (the order of
   // qDrawWinShades): the face stands out.
   Raised,
@@ -22,8 +22,8 @@ enum class TBevel {
 // Draws the 2-pixel bevel along the inside of the rectangle, the top-left colour on the top and
 // left edges, the bottom-right colour on the bottom and right edges and on the two corners where
 // they meet; the inactive form takes the disabled colours. Returns the rectangle inside it.
-QRect DrawBevel(QPainter& painter, QRect rect, TBevel bevel, bool inactive);
+QRect drawBevel(QPainter& painter, QRect rect, Bevel bevel, bool inactive);
 
 // The text as the window system shows disabled text, embossed: in the highlight colour one pixel
 // right and down, in the shadow colour on top, each placed in the box by the flags.
-void DrawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text);
+void drawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text);

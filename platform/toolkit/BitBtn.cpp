@@ -10,7 +10,7 @@ constexpr int GlyphSize = 16;
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
   setText(QStringLiteral("OK"));
-  setIcon(QIcon(CheckGlyph(GlyphSize)));
+  setIcon(QIcon(checkGlyph(GlyphSize)));
   setIconSize(QSize(GlyphSize, GlyphSize));
   setDefault(true);
   connect(this, &QPushButton::clicked, this, [this] {
@@ -18,7 +18,7 @@ TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
   });
 }
 
-QPixmap TBitBtn::CheckGlyph(int size) {
+QPixmap TBitBtn::checkGlyph(int size) {
   QPixmap glyph(size, size);
   glyph.fill(Qt::transparent);
   QPainter painter(&glyph);

@@ -11,5 +11,5 @@ public:
   explicit TBitBtn(QWidget* parent = nullptr);
 
   // The check-mark glyph, drawn at the given size.
-  static QPixmap CheckGlyph(int size);
+  static QPixmap checkGlyph(int size);
 };

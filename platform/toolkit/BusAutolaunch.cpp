@@ -8,7 +8,7 @@
 
 namespace {
 // The user's bus where libdbus looks for it when no address is named: a socket of the user's own.
-bool UserBusExists() {
+bool userBusExists() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   if (runtime.isEmpty()) return false;
   struct stat status {};
@@ -17,8 +17,8 @@ bool UserBusExists() {
 }
 }  // namespace
 
-void AvoidSessionBusAutolaunch() {
-  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || UserBusExists()) return;
+void avoidSessionBusAutolaunch() {
+  if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || userBusExists()) return;
   // An address of no known kind: every connection to it fails at once, and nothing is launched.
   qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }

@@ -7,4 +7,4 @@
 // assistive technology can be listening, so this names none instead. Call it before the
 // application object is made: it changes the environment, which is safe only while the program
 // has no other thread.
-void AvoidSessionBusAutolaunch();
+void avoidSessionBusAutolaunch();

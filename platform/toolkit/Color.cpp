@@ -7,7 +7,7 @@
 
 namespace {
 
-struct SystemColor {
+struct systemColor {
   QPalette::ColorRole role;
   // Set where the window system's colour is a disabled one whatever group is asked for.
   std::optional<QPalette::ColorGroup> group = std::nullopt;
@@ -18,7 +18,7 @@ struct SystemColor {
 // 3D light = Midlight, shadow = Dark, 3D dark shadow = Shadow. Window frame and window text are the
 // text on a window, WindowText; the window (the background of edit fields) is Base; caption colours
 // take the selection colours, tooltip colours the tooltip roles.
-constexpr std::array<SystemColor, 31> SystemColors{{
+constexpr std::array<systemColor, 31> SystemColors{{
     {QPalette::Midlight},                        // 0  scroll bar
     {QPalette::Dark},                            // 1  desktop
     {QPalette::Highlight},                       // 2  active caption
@@ -54,17 +54,17 @@ constexpr std::array<SystemColor, 31> SystemColors{{
 
 }  // namespace
 
-QColor ColorToRGB(TColor c, QPalette::ColorGroup group) {
+QColor colorToRgb(TColor c, QPalette::ColorGroup group) {
   // The top bit marks a system colour; its number is in the lowest byte, as the window system's
   // own lookup takes it. Numbers the window system does not know come out black, as there.
   if (c & 0x80000000u) {
     const unsigned number = c & 0xFFu;
     if (number >= SystemColors.size()) return QColor(Qt::black);
-    const SystemColor& system = SystemColors[number];
+    const systemColor& system = SystemColors[number];
     if (system.role == QPalette::NoRole) return QColor(Qt::black);
     return QGuiApplication::palette().color(system.group.value_or(group), system.role);
   }
   return QColor(int(c & 0xFFu), int((c >> 8) & 0xFFu), int((c >> 16) & 0xFFu));
 }
 
-QColor ColorToRGB(TColor c) { return ColorToRGB(c, QPalette::Active); }
+QColor colorToRgb(TColor c) { return colorToRgb(c, QPalette::Active); }

@@ -33,5 +33,5 @@ inline constexpr TColor clSkyBlue = 0xF0CAA6;
 
 // The real colour of c: a literal as it is, a system colour from the application's palette as it
 // is now, in the given colour group (the inactive form of a frame, say, takes the disabled group).
-QColor ColorToRGB(TColor c, QPalette::ColorGroup group);
-QColor ColorToRGB(TColor c);
+QColor colorToRgb(TColor c, QPalette::ColorGroup group);
+QColor colorToRgb(TColor c);

@@ -23,27 +23,27 @@ inline constexpr char SubstituteFamily[] = "Liberation Sans";
 // leading included, in pixels (an int).
 inline constexpr char CellHeightProperty[] = "cellHeight";
 // Property (bool): the control's designed size is that of its text, in the design's font.
-inline constexpr char AutoSizeProperty[] = "AutoSize";
+inline constexpr char AutoSizeProperty[] = "autoSize";
 
 // Pixels at 96 dpi for a size in points, rounded: 8 -> 11, 10 -> 13, 12 -> 16.
-int DesignPixelSize(qreal points);
+int designPixelSize(qreal points);
 
 // The design font as used here: family substituted, point size turned into pixels.
-QFont DesignFont(QFont font);
+QFont designFont(QFont font);
 
 // The largest pixel size of the font whose character cell (QFontMetrics::height) is at most the
 // given height; at least 1.
-int PixelSizeForCellHeight(QFont font, int cellHeight);
+int pixelSizeForCellHeight(QFont font, int cellHeight);
 
 // How a text is laid out in its box: on one line, or wrapped at word boundaries.
-enum class TTextLayout { OneLine, Wrapped };
+enum class TextLayout { OneLine, Wrapped };
 
 // The pixel size for a text in a box, starting from the font's own size: with grow, the largest
 // at which the text fits; otherwise the font's size if the text fits, else the largest that
 // does. At least 1.
-int FittedPixelSize(QFont font, const QString& text, QSize box, TTextLayout layout, bool grow);
+int fittedPixelSize(QFont font, const QString& text, QSize box, TextLayout layout, bool grow);
 
 // Applies the above to the root and to every descendant that sets a font of its own or shows a
 // text, and gives widgets with the cell-height property their pixel size first. Call after the
 // layout is set up and before anything resizes the controls: their sizes are the designed boxes.
-void ApplyDesignFonts(QWidget* root);
+void applyDesignFonts(QWidget* root);

@@ -17,7 +17,7 @@ constexpr std::array HandledSignals{SIGTERM, SIGINT, SIGHUP};
 // The handler reaches the pipe through this alone.
 int g_noteEnd = -1;
 
-extern "C" void NoteEndSignal(int) {
+extern "C" void noteEndSignal(int) {
   const int saved = errno;
   const char byte = 1;
   // A full pipe holds enough notes already.
@@ -26,19 +26,19 @@ extern "C" void NoteEndSignal(int) {
 }
 }  // namespace
 
-TEndSignals::TEndSignals() {
+EndSignals::EndSignals() {
   if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     throw std::system_error(errno, std::generic_category(), "pipe2");
   g_noteEnd = m_pipe[1];
   struct sigaction action {};
-  action.sa_handler = NoteEndSignal;
+  action.sa_handler = noteEndSignal;
   sigemptyset(&action.sa_mask);
   // Calls that a signal interrupts go on; the rest of the program already retries the others.
   action.sa_flags = SA_RESTART;
   for (const int signal : HandledSignals) sigaction(signal, &action, nullptr);
 }
 
-TEndSignals::~TEndSignals() {
+EndSignals::~EndSignals() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -48,7 +48,7 @@ TEndSignals::~TEndSignals() {
   ::close(m_pipe[1]);
 }
 
-void TEndSignals::Watch(QCoreApplication& application, std::function<void()> request) {
+void EndSignals::watch(QCoreApplication& application, std::function<void()> request) {
   auto* notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, &application);
   const int notes = m_pipe[0];
   QObject::connect(notifier, &QSocketNotifier::activated, notifier,

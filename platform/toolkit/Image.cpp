@@ -9,16 +9,16 @@
 
 namespace {
 // Screen readers get the control as a picture, named by its accessible name.
-QAccessibleInterface* MakeAccessible(TImage* image) {
+QAccessibleInterface* makeAccessible(TImage* image) {
   return new QAccessibleWidget(image, QAccessible::Graphic);
 }
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
-  InstallAccessibleFactory<TImage, MakeAccessible>();
+  installAccessibleFactory<TImage, makeAccessible>();
 }
 
-void TImage::SetPicture(const QString& path) {
+void TImage::setPicture(const QString& path) {
   m_picture = path;
   m_image = QImage();
   m_decoded = false;
@@ -26,22 +26,22 @@ void TImage::SetPicture(const QString& path) {
   update();
 }
 
-const QImage& TImage::Decoded() const {
+const QImage& TImage::decoded() const {
   if (!m_decoded) {
     QFile file(m_picture);
-    m_image = file.open(QIODevice::ReadOnly) ? DecodeJpeg(file.readAll()) : QImage();
+    m_image = file.open(QIODevice::ReadOnly) ? decodeJpeg(file.readAll()) : QImage();
     m_decoded = true;
   }
   return m_image;
 }
 
-void TImage::SetProportional(bool proportional) {
+void TImage::setProportional(bool proportional) {
   if (m_proportional == proportional) return;
   m_proportional = proportional;
   update();
 }
 
-QSize TImage::ScaledSize(QSize picture, QSize area) {
+QSize TImage::scaledSize(QSize picture, QSize area) {
   const qint64 w = picture.width(), h = picture.height();
   const qint64 aw = qMax(area.width(), 0), ah = qMax(area.height(), 0);
   if (w <= 0 || h <= 0 || (w <= aw && h <= ah)) return picture;
@@ -55,13 +55,13 @@ QSize TImage::ScaledSize(QSize picture, QSize area) {
   return size.width() > aw ? byWidth() : size;
 }
 
-QSize TImage::DrawnSize() const {
-  return m_proportional ? ScaledSize(Decoded().size(), size()) : Decoded().size();
+QSize TImage::drawnSize() const {
+  return m_proportional ? scaledSize(decoded().size(), size()) : decoded().size();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-  if (Decoded().isNull()) return;
-  const QSize drawn = DrawnSize();
+  if (decoded().isNull()) return;
+  const QSize drawn = drawnSize();
   if (drawn.isEmpty()) return;
   if (drawn == m_image.size())
     m_scaled = m_image;

@@ -9,8 +9,8 @@
 // drawn the parent's background shows through. It takes no input of its own.
 class TImage : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(QString Picture READ Picture WRITE SetPicture)
-  Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional)
+  Q_PROPERTY(QString picture READ picture WRITE setPicture)
+  Q_PROPERTY(bool proportional READ proportional WRITE setProportional)
 
 public:
   explicit TImage(QWidget* parent = nullptr);
@@ -18,26 +18,26 @@ public:
   // The path of a JPEG picture, a resource as ":/kamera/camera.jpg" or a file; an unreadable or
   // damaged picture leaves the control empty. It is decoded when first needed (drawn or asked for),
   // so that a window loading it does not wait for that.
-  QString Picture() const { return m_picture; }
-  void SetPicture(const QString& path);
+  QString picture() const { return m_picture; }
+  void setPicture(const QString& path);
 
   // Scales a picture that is larger than the area down, with its proportions kept, to fit.
-  bool Proportional() const { return m_proportional; }
-  void SetProportional(bool proportional);
+  bool proportional() const { return m_proportional; }
+  void setProportional(bool proportional);
 
-  QImage Image() const { return Decoded(); }
+  QImage image() const { return decoded(); }
 
   // The size a picture is drawn at in an area under the proportional rule: a picture that fits
   // keeps its size; a larger one is scaled down along its longer side and, should the other side
   // still overflow, along that one; sizes are truncated.
-  static QSize ScaledSize(QSize picture, QSize area);
+  static QSize scaledSize(QSize picture, QSize area);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  const QImage& Decoded() const;
-  QSize DrawnSize() const;
+  const QImage& decoded() const;
+  QSize drawnSize() const;
 
   QString m_picture;
   bool m_proportional = false;

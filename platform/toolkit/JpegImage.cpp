@@ -21,16 +21,16 @@ struct ErrorManager {
   std::jmp_buf jump;
 };
 
-[[noreturn]] void ErrorExit(j_common_ptr info) {
+[[noreturn]] void errorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void EmitMessage(j_common_ptr info, int level) {
+void emitMessage(j_common_ptr info, int level) {
   if (level < 0)  // a warning: corrupt or truncated data that libjpeg would paper over
-    ErrorExit(info);
+    errorExit(info);
 }
 
-void OutputMessage(j_common_ptr) {}
+void outputMessage(j_common_ptr) {}
 
 // Plain data only, so that a jump back skips no destructor.
 struct Decoder {
@@ -39,7 +39,7 @@ struct Decoder {
 };
 
 // Reads the header and starts decompression; false on any failure.
-bool Start(Decoder& decoder, const unsigned char* data, unsigned long size) {
+bool start(Decoder& decoder, const unsigned char* data, unsigned long size) {
   if (setjmp(decoder.error.jump)) return false;
   jpeg_mem_src(&decoder.info, data, size);
   jpeg_read_header(&decoder.info, TRUE);
@@ -51,7 +51,7 @@ bool Start(Decoder& decoder, const unsigned char* data, unsigned long size) {
 }
 
 // Reads every row into the image's pixels, rows of bytesPerLine bytes; false on any failure.
-bool ReadRows(Decoder& decoder, unsigned char* pixels, qsizetype bytesPerLine) {
+bool readRows(Decoder& decoder, unsigned char* pixels, qsizetype bytesPerLine) {
   if (setjmp(decoder.error.jump)) return false;
   const JDIMENSION rowSize = decoder.info.output_width * 3;
   JSAMPARRAY row = decoder.info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&decoder.info),
@@ -66,11 +66,11 @@ bool ReadRows(Decoder& decoder, unsigned char* pixels, qsizetype bytesPerLine) {
 }
 
 // Creates the decompressor; false if libjpeg refuses.
-bool Create(Decoder& decoder) {
+bool create(Decoder& decoder) {
   decoder.info.err = jpeg_std_error(&decoder.error.manager);
-  decoder.error.manager.error_exit = ErrorExit;
-  decoder.error.manager.emit_message = EmitMessage;
-  decoder.error.manager.output_message = OutputMessage;
+  decoder.error.manager.error_exit = errorExit;
+  decoder.error.manager.emit_message = emitMessage;
+  decoder.error.manager.output_message = outputMessage;
   if (setjmp(decoder.error.jump)) return false;
   jpeg_create_decompress(&decoder.info);
   decoder.info.mem->max_memory_to_use = MaxDecoderMemory;
@@ -85,16 +85,16 @@ struct DecoderGuard {
 
 }  // namespace
 
-QImage DecodeJpeg(QByteArrayView bytes) {
+QImage decodeJpeg(QByteArrayView bytes) {
   Decoder decoder{};
   DecoderGuard guard{decoder};
-  if (!Create(decoder)) return {};
-  if (!Start(decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
+  if (!create(decoder)) return {};
+  if (!start(decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
              static_cast<unsigned long>(bytes.size())))
     return {};
   QImage image(static_cast<int>(decoder.info.output_width),
                static_cast<int>(decoder.info.output_height), QImage::Format_RGB888);
   if (image.isNull()) return {};
-  if (!ReadRows(decoder, image.bits(), image.bytesPerLine())) return {};
+  if (!readRows(decoder, image.bits(), image.bytesPerLine())) return {};
   return image;
 }

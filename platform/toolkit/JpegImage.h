@@ -5,4 +5,4 @@
 
 // Decodes a JPEG stream (one or three components) into an RGB image through libjpeg.
 // Any error or warning of the decoder, a damaged or truncated stream included, gives a null image.
-QImage DecodeJpeg(QByteArrayView bytes);
+QImage decodeJpeg(QByteArrayView bytes);

@@ -9,26 +9,26 @@
 namespace {
 // The start of a span of the given length within [areaStart, areaStart + areaLength): the end
 // first, then the start, so that an overlong span starts where the area does.
-int WithinSpan(int start, int length, int areaStart, int areaLength) {
+int withinSpan(int start, int length, int areaStart, int areaLength) {
   return std::max(std::min(start, areaStart + areaLength - length), areaStart);
 }
 }  // namespace
 
-QPoint WithinArea(QRect frame, QRect area) {
-  return {WithinSpan(frame.x(), frame.width(), area.x(), area.width()),
-          WithinSpan(frame.y(), frame.height(), area.y(), area.height())};
+QPoint withinArea(QRect frame, QRect area) {
+  return {withinSpan(frame.x(), frame.width(), area.x(), area.width()),
+          withinSpan(frame.y(), frame.height(), area.y(), area.height())};
 }
 
-QRect AvailableAreaAt(const QWidget& window, QPoint point) {
+QRect availableAreaAt(const QWidget& window, QPoint point) {
   const QScreen* screen = QGuiApplication::screenAt(point);
   if (!screen) screen = window.screen();
   return screen ? screen->availableGeometry() : QRect();
 }
 
-void KeepOnScreen(QWidget& window) {
+void keepOnScreen(QWidget& window) {
   const QRect frame = window.frameGeometry();
-  const QRect area = AvailableAreaAt(window, frame.topLeft());
+  const QRect area = availableAreaAt(window, frame.topLeft());
   if (area.isEmpty()) return;
-  const QPoint placed = WithinArea(frame, area);
+  const QPoint placed = withinArea(frame, area);
   if (placed != frame.topLeft()) window.move(placed);
 }

@@ -14,7 +14,7 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TSpeedButton::SetFontColor(TColor color) {
+void TSpeedButton::setFontColor(TColor color) {
   if (color == m_fontColor) return;
   m_fontColor = color;
   update();
@@ -31,18 +31,18 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   const bool pressed = isDown();
 
   // Frame: raised, sunken while held
-  QRect face = DrawBevel(painter, rect(), pressed ? TBevel::Sunken : TBevel::Raised, !isEnabled());
+  QRect face = drawBevel(painter, rect(), pressed ? Bevel::Sunken : Bevel::Raised, !isEnabled());
 
   // Face
-  painter.fillRect(face, ColorToRGB(clBtnFace));
+  painter.fillRect(face, colorToRgb(clBtnFace));
 
   // Caption, centred, one pixel right and down while pressed; a disabled one embossed. A system
   // colour is looked up now, so the caption follows the palette in use.
   if (pressed) face.translate(1, 1);
   if (isEnabled()) {
-    painter.setPen(ColorToRGB(m_fontColor));
+    painter.setPen(colorToRgb(m_fontColor));
     painter.drawText(face, CaptionFlags, text());
   } else {
-    DrawEmbossedText(painter, face, CaptionFlags, text());
+    drawEmbossedText(painter, face, CaptionFlags, text());
   }
 }

@@ -10,13 +10,13 @@
 // own; the face is the system's button face.
 class TSpeedButton : public QAbstractButton {
   Q_OBJECT
-  Q_PROPERTY(TColor FontColor READ FontColor WRITE SetFontColor)
+  Q_PROPERTY(TColor fontColor READ fontColor WRITE setFontColor)
 
 public:
   explicit TSpeedButton(QWidget* parent = nullptr);
 
-  TColor FontColor() const { return m_fontColor; }
-  void SetFontColor(TColor color);
+  TColor fontColor() const { return m_fontColor; }
+  void setFontColor(TColor color);
 
   QSize sizeHint() const override;
 

@@ -11,31 +11,31 @@ TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
   setForegroundRole(QPalette::WindowText);
 }
 
-void TStaticText::SetAutoSize(bool autoSize) {
+void TStaticText::setAutoSize(bool autoSize) {
   if (m_autoSize == autoSize) return;
   m_autoSize = autoSize;
   setWordWrap(!autoSize);
-  FitToText();
+  fitToText();
 }
 
 void TStaticText::setText(const QString& text) {
   QLabel::setText(text);
-  FitToText();
+  fitToText();
 }
 
 void TStaticText::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) FitToText();
+  if (event->type() == QEvent::FontChange) fitToText();
 }
 
 void TStaticText::showEvent(QShowEvent* event) {
-  if (m_fitPending) FitToText();
+  if (m_fitPending) fitToText();
   QLabel::showEvent(event);
 }
 
 // Measuring loads the fonts, which takes long the first time: a window that is still being made
 // measures when it is shown, so that nothing it does first has to wait for that.
-void TStaticText::FitToText() {
+void TStaticText::fitToText() {
   m_fitPending = m_autoSize && !isVisible();
   if (m_autoSize && !m_fitPending) resize(sizeHint());
 }

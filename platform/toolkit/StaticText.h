@@ -8,13 +8,13 @@
 // size and wraps the text at word boundaries.
 class TStaticText : public QLabel {
   Q_OBJECT
-  Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+  Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
 
 public:
   explicit TStaticText(QWidget* parent = nullptr);
 
-  bool AutoSize() const { return m_autoSize; }
-  void SetAutoSize(bool autoSize);
+  bool autoSize() const { return m_autoSize; }
+  void setAutoSize(bool autoSize);
 
   // Hides QLabel::setText so that an automatically sized text follows every new caption.
   void setText(const QString& text);
@@ -24,7 +24,7 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void FitToText();
+  void fitToText();
 
   bool m_autoSize = false;
   bool m_fitPending = false;

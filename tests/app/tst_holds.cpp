@@ -201,7 +201,7 @@ private slots:
     }
     QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
     for (const auto& [name, button] : cross.buttons) {
-      QVERIFY2(!button->Held(), qPrintable(name));
+      QVERIFY2(!button->held(), qPrintable(name));
       QTRY_VERIFY2(!button->isDown(), qPrintable(name));  // nor drawn pressed
     }
 
@@ -209,10 +209,10 @@ private slots:
     TColorButton* up = cross.buttons.at(QStringLiteral("Góra"));
     QTest::mousePress(up, Qt::LeftButton);
     QCOMPARE(cross.taken(), QStringList{QStringLiteral("Góra on")});
-    QVERIFY(up->Held());
+    QVERIFY(up->held());
     QTest::mouseRelease(up, Qt::LeftButton);
     QCOMPARE(cross.taken(), QStringList{QStringLiteral("Góra off")});
-    QVERIFY(!up->Held());
+    QVERIFY(!up->held());
   }
 };
 

@@ -101,11 +101,11 @@ private:
     m_pty = std::make_unique<PtyPair>();
     mapPort(QStringLiteral("COM1"), m_pty->devicePath());
     try {
-      m_form->ComPort->Close();
+      m_form->ComPort->close();
     } catch (const std::exception&) {
       // closing a port whose far end hung up may report; it is closed all the same
     }
-    m_form->ComPort->Open();
+    m_form->ComPort->open();
   }
 
 private slots:
@@ -244,18 +244,18 @@ private slots:
       QCOMPARE(button->ForeColor(), caption);
       QCOMPARE(button->HoverColor(), clBtnFace);
       // Clear of the outline, the frame and the focus rectangle, left of the caption.
-      QCOMPARE(pixelAt(button, QPoint(6, button->height() / 2)), ColorToRGB(face));
+      QCOMPARE(pixelAt(button, QPoint(6, button->height() / 2)), colorToRgb(face));
     } else {
-      QCOMPARE(qobject_cast<TSpeedButton*>(control)->FontColor(), caption);
+      QCOMPARE(qobject_cast<TSpeedButton*>(control)->fontColor(), caption);
     }
-    QVERIFY2(pixelsOf(control, ColorToRGB(caption)) > 0, "the caption shows in its colour");
+    QVERIFY2(pixelsOf(control, colorToRgb(caption)) > 0, "the caption shows in its colour");
   }
 
   void header() {
     auto* header = qobject_cast<TStaticText*>(controlNamed(QStringLiteral("Naglowek")));
     QVERIFY(header);
     QCOMPARE(header->text(), QStringLiteral(" Sterowanie kamerą"));
-    QVERIFY(header->AutoSize());
+    QVERIFY(header->autoSize());
     QCOMPARE(inForm(header), QPoint(24, 8));
     QCOMPARE(header->size(), header->sizeHint());  // sized to its text
     QVERIFY(header->font().bold());
@@ -277,8 +277,8 @@ private slots:
 
   void pictureAndLamps() {
     auto* picture = qobject_cast<TImage*>(controlNamed(QStringLiteral("Image1")));
-    QCOMPARE(picture->Image().size(), QSize(200, 175));
-    QVERIFY(picture->Proportional());
+    QCOMPARE(picture->image().size(), QSize(200, 175));
+    QVERIFY(picture->proportional());
     const QColor teal(0, 128, 128);
     // The picture fills its area: nothing of the background shows at its far corner.
     QVERIFY(pixelAt(picture, QPoint(56, 48)) != teal);
@@ -577,11 +577,11 @@ private slots:
     const QPoint face(6, button->height() / 2);
     QTest::mouseMove(m_form.get(), QPoint(190, 250));
     QTest::mouseMove(button);
-    QTRY_COMPARE(pixelAt(button, face), ColorToRGB(clBtnFace));
-    QVERIFY(pixelsOf(button, ColorToRGB(clGreen)) > 0);
+    QTRY_COMPARE(pixelAt(button, face), colorToRgb(clBtnFace));
+    QVERIFY(pixelsOf(button, colorToRgb(clGreen)) > 0);
     QTest::mouseMove(m_form.get(), QPoint(190, 250));
-    QTRY_COMPARE(pixelAt(button, face), ColorToRGB(clYellow));
-    QVERIFY(pixelsOf(button, ColorToRGB(clGreen)) > 0);
+    QTRY_COMPARE(pixelAt(button, face), colorToRgb(clYellow));
+    QVERIFY(pixelsOf(button, colorToRgb(clGreen)) > 0);
     QCOMPARE(button->ForeColor(), clGreen);
   }
 

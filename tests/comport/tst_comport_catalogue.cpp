@@ -37,14 +37,14 @@ void ComPortCatalogue::initTestCase() {
 void ComPortCatalogue::cleanupTestCase() { QDir(m_folder).removeRecursively(); }
 
 void ComPortCatalogue::messagesAreTranslated() {
-  QCOMPARE(QString::fromUtf8(EComPort(CError_WriteFailed, EIO).what()),
+  QCOMPARE(QString::fromUtf8(EComPort(WriteFailedError, EIO).what()),
            QString::fromUtf8("Błąd zapisu (win error code: 5)"));
   // A text the catalogue lacks stays English.
-  QCOMPARE(QString::fromUtf8(EComPort(CError_OpenFailed, ENOENT).what()),
+  QCOMPARE(QString::fromUtf8(EComPort(OpenFailedError, ENOENT).what()),
            QStringLiteral("Unable to open com port (win error code: 2)"));
   // Loaded once: a catalogue that changes later is not read again.
   QDir(m_folder).removeRecursively();
-  QCOMPARE(ComText("WriteFile function failed"), QString::fromUtf8("Błąd zapisu"));
+  QCOMPARE(comText("WriteFile function failed"), QString::fromUtf8("Błąd zapisu"));
 }
 
 QTEST_GUILESS_MAIN(ComPortCatalogue)

@@ -148,7 +148,7 @@ private slots:
     int lockFd = -1;
     std::function<void()> action = [] {
       TComPort port;
-      port.Open();
+      port.open();
     };
 
     if (kind == u"missing") {
@@ -157,7 +157,7 @@ private slots:
       action = [] {
         TComPort port;
         port.SetPort(QStringLiteral("LPT1"));
-        port.Open();
+        port.open();
       };
     } else if (kind == u"refused" || kind == u"refused to all") {
       // Group read and write, but nothing for the owner or others: refused to whoever the child
@@ -170,7 +170,7 @@ private slots:
     } else if (kind == u"busy") {
       QVERIFY(chmod(device.constData(), 0666) == 0);
       holder.SetPort(QStringLiteral("COM1"));
-      holder.Open();  // exclusive mode: refuses every other open but root's
+      holder.open();  // exclusive mode: refuses every other open but root's
       withoutRights = true;
     } else if (kind == u"locked") {
       // The advisory lock of another open, as GTKTerm takes it, without exclusive mode.
@@ -184,11 +184,11 @@ private slots:
       action = [] {
         TComPort port;
         port.SetEvents(0);  // no watcher thread: threads started in a forked child upset TSan
-        port.Open();
-        port.SetDataBits(TDataBits::dbFive);  // a pseudo-terminal keeps 8 data bits
+        port.open();
+        port.SetDataBits(DataBitsSetting::dbFive);  // a pseudo-terminal keeps 8 data bits
       };
     } else if (kind == u"closed") {
-      action = [] { TComPort().WriteStr("x"); };
+      action = [] { TComPort().writeStr("x"); };
     }
 
     // As root the device was given to "dialout"; otherwise it keeps the group it was made with.
@@ -210,13 +210,13 @@ private slots:
           qputenv("KAMERA_PORTS", "COM1=" + QFile::encodeName(pty.devicePath()));
           TComPort port;
           port.SetEvents(0);  // no watcher thread: threads started in a forked child upset TSan
-          port.Open();
+          port.open();
           pty.hangUp();
           try {
-            port.WriteStr("x");  // finds the device gone
+            port.writeStr("x");  // finds the device gone
           } catch (const EComPort&) {
           }
-          port.WriteStr("x");  // the device is not back
+          port.writeStr("x");  // the device is not back
         },
         false);
     const QList<QByteArray> lines = err.chopped(err.endsWith('\n') ? 1 : 0).split('\n');
@@ -234,7 +234,7 @@ private slots:
         [] {
           try {
             TComPort port;
-            port.Open();
+            port.open();
           } catch (const EComPort& e) {
             if (QByteArray(e.what()) == "Unable to open com port (win error code: 2)") throw;
           }

@@ -37,8 +37,8 @@
 
 using PortChange = std::function<void(TComPort&)>;
 Q_DECLARE_METATYPE(PortChange)
-Q_DECLARE_METATYPE(TDataBits)
-Q_DECLARE_METATYPE(TStopBits)
+Q_DECLARE_METATYPE(DataBitsSetting)
+Q_DECLARE_METATYPE(StopBitsSetting)
 
 using namespace std::chrono_literals;
 
@@ -75,7 +75,7 @@ termios lineOf(const PtyPair& pty) {
 
 int rateOf(const PtyPair& pty) {
   int rate = 0;
-  ReadBaud(pty.device(), rate);
+  readBaud(pty.device(), rate);
   return rate;
 }
 
@@ -179,9 +179,9 @@ QByteArray fillUntilTimeOut(TComPort& port, int size, QByteArray& failed) {
   for (int number = 0; number < 100'000; ++number) {
     const QByteArray frame = numberedFrame(number, size);
     try {
-      if (port.WriteStr(view(frame)) != size) return {};
+      if (port.writeStr(view(frame)) != size) return {};
     } catch (const EComPort& e) {
-      if (e.WinCode() != ETIMEDOUT) return {};
+      if (e.winCode() != ETIMEDOUT) return {};
       failed = frame;
       return sent;
     }
@@ -255,9 +255,9 @@ int openOwnTerminal(int argc, char** argv) {
     status += 10;
     qputenv("KAMERA_PORTS", QByteArray("COM1=") + device);
     TComPort port;
-    const auto failure = failureOf([&] { port.Open(); });
-    if (!failure || failure->Code() != CError_OpenFailed || failure->WinCode() != ENOTTY)
-      return status + (failure ? failure->WinCode() % 10 : 0);
+    const auto failure = failureOf([&] { port.open(); });
+    if (!failure || failure->code() != OpenFailedError || failure->winCode() != ENOTTY)
+      return status + (failure ? failure->winCode() % 10 : 0);
   }
   return 0;
 }
@@ -322,7 +322,7 @@ void ComPortOnPty::openGivesRawLine() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
   QVERIFY(!port->Connected());
-  port->Open();
+  port->open();
   QVERIFY(port->Connected());
 
   const termios t = lineOf(*pty);
@@ -352,8 +352,8 @@ void ComPortOnPty::framesArriveUnchanged() {
   QFETCH(QByteArray, frame);
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
-  QCOMPARE(port->WriteStr(std::string_view(frame.constData(), frame.size())), int(frame.size()));
+  port->open();
+  QCOMPARE(port->writeStr(std::string_view(frame.constData(), frame.size())), int(frame.size()));
   QCOMPARE(pty->read(frame.size()), frame);
   QTest::qWait(20);
   QCOMPARE(pty->drain(), QByteArray());  // nothing inserted or added
@@ -362,8 +362,8 @@ void ComPortOnPty::framesArriveUnchanged() {
 void ComPortOnPty::emptyWriteSendsNothing() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
-  QCOMPARE(port->WriteStr({}), 0);
+  port->open();
+  QCOMPARE(port->writeStr({}), 0);
   QCOMPARE(pty->read(1, 50ms), QByteArray());
 }
 
@@ -400,7 +400,7 @@ void ComPortOnPty::openFails() {
     qputenv("KAMERA_PORTS", "COM1=/dev/null");
   } else if (holder == u"port") {
     first = portOn(*pty);
-    first->Open();
+    first->open();
   } else if (holder == u"lock") {
     lockFd = ::open(pty->devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     QVERIFY(flock(lockFd, LOCK_EX | LOCK_NB) == 0);
@@ -421,20 +421,20 @@ void ComPortOnPty::openFails() {
 
   const bool exclusiveBefore = exclusiveMode(*pty);
   const QByteArray lockBefore = lockFile.contents();
-  const auto failure = failureOf([&] { port->Open(); });
+  const auto failure = failureOf([&] { port->open(); });
   // The refused open leaves the device and its lock file as its holder set them up.
   QCOMPARE(exclusiveMode(*pty), exclusiveBefore);
   QCOMPARE(lockFile.contents(), lockBefore);
   if (lockFd >= 0) ::close(lockFd);
   process.reset();
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_OpenFailed);
-  QCOMPARE(failure->WinCode(), winCode);
+  QCOMPARE(failure->code(), OpenFailedError);
+  QCOMPARE(failure->winCode(), winCode);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("Unable to open com port (win error code: %1)").arg(winCode));
   QVERIFY(!port->Connected());
   if (first) {  // the holder is not disturbed by the refused second open
-    QCOMPARE(first->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+    QCOMPARE(first->writeStr(std::string_view(AllOff.constData(), 8)), 8);
     QCOMPARE(pty->read(8), AllOff);
   }
 }
@@ -455,10 +455,10 @@ void ComPortOnPty::refusesWhatIsNoSerialPort() {
   if (!QFileInfo::exists(device)) QSKIP("this machine has no such device");
   qputenv("KAMERA_PORTS", ("COM1=" + device).toLocal8Bit());
   TComPort port;
-  const auto failure = failureOf([&] { port.Open(); });
+  const auto failure = failureOf([&] { port.open(); });
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_OpenFailed);
-  QCOMPARE(failure->WinCode(), ENOTTY);
+  QCOMPARE(failure->code(), OpenFailedError);
+  QCOMPARE(failure->winCode(), ENOTTY);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("Unable to open com port (win error code: 25)"));
   QVERIFY(!port.Connected());
@@ -479,14 +479,14 @@ void ComPortOnPty::closeRestoresLine_data() {
 void ComPortOnPty::closeRestoresLine() {
   QFETCH(bool, customRate);
   const auto pty = openPseudoTerminal();
-  if (customRate) QCOMPARE(SetCustomBaud(pty->device(), 31250), 0);
+  if (customRate) QCOMPARE(setCustomBaud(pty->device(), 31250), 0);
   const termios before = lineOf(*pty);
   const int rateBefore = rateOf(*pty);
   const auto port = portOn(*pty);
-  port->Open();
-  port->SetStopBits(TStopBits::sbTwoStopBits);
+  port->open();
+  port->SetStopBits(StopBitsSetting::sbTwoStopBits);
   QVERIFY(lineOf(*pty).c_lflag != before.c_lflag);
-  port->Close();
+  port->close();
 
   const termios after = lineOf(*pty);
   QCOMPARE(after.c_iflag, before.c_iflag);
@@ -526,7 +526,7 @@ void ComPortOnPty::lockFileWhileHeld() {
   TestLockFile lockFile(*pty);
   if (!before.isNull()) QVERIFY(lockFile.put(before));
 
-  port->Open();
+  port->open();
   const QList<QByteArray> lines = lockFile.contents().split('\n');
   QCOMPARE(lines.size(), 4);  // three lines, each ended
   QCOMPARE(lines[0], QByteArray::number(getpid()).rightJustified(10, ' '));
@@ -534,7 +534,7 @@ void ComPortOnPty::lockFileWhileHeld() {
   QCOMPARE(lines[2], QSysInfo::machineHostName().toLocal8Bit());
 
   if (release == u"close") {
-    port->Close();
+    port->close();
   } else if (release == u"destroy") {
     port.reset();
   } else {
@@ -559,9 +559,9 @@ void ComPortOnPty::qtSerialPortProgram() {
   TestLockFile lockFile(*pty);
   const QString user = QStringLiteral(QT_SERIAL_PORT_USER);
   if (panelFirst) {
-    port->Open();
+    port->open();
     QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->devicePath()}), 1);
-    port->Close();
+    port->close();
     QCOMPARE(QProcess::execute(user, {QStringLiteral("try"), pty->devicePath()}), 0);
     return;
   }
@@ -569,22 +569,22 @@ void ComPortOnPty::qtSerialPortProgram() {
   holder.start(user, {QStringLiteral("hold"), pty->devicePath()});
   QVERIFY(holder.waitForReadyRead(5000));
   QCOMPARE(holder.readAll(), QByteArray("held\n"));
-  const auto failure = failureOf([&] { port->Open(); });
+  const auto failure = failureOf([&] { port->open(); });
   holder.closeWriteChannel();
   QVERIFY(holder.waitForFinished(5000));
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_OpenFailed);
-  QCOMPARE(failure->WinCode(), EBUSY);
-  port->Open();  // once it has let go
+  QCOMPARE(failure->code(), OpenFailedError);
+  QCOMPARE(failure->winCode(), EBUSY);
+  port->open();  // once it has let go
 }
 
 void ComPortOnPty::openWhenOpenDoesNothing() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
-  port->Open();
+  port->open();
+  port->open();
   QVERIFY(port->Connected());
-  QCOMPARE(port->WriteStr("ab"), 2);
+  QCOMPARE(port->writeStr("ab"), 2);
   QCOMPARE(pty->read(2), QByteArray("ab"));
 }
 
@@ -607,10 +607,10 @@ void ComPortOnPty::malformedMappingIsNotOpened() {
   TComPort port;
   port.SetPort(pty->devicePath());
 
-  const auto failure = failureOf([&] { port.Open(); });
+  const auto failure = failureOf([&] { port.open(); });
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_OpenFailed);
-  QCOMPARE(failure->WinCode(), EINVAL);
+  QCOMPARE(failure->code(), OpenFailedError);
+  QCOMPARE(failure->winCode(), EINVAL);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("Unable to open com port (win error code: %1)").arg(EINVAL));
   QVERIFY(!port.Connected());
@@ -642,8 +642,8 @@ void ComPortOnPty::deviceBytesReachOpen() {
        {std::pair{"COM1", first.get()}, std::pair{"COM2", second.get()}}) {
     TComPort port;
     port.SetPort(QString::fromLatin1(name));
-    port.Open();
-    QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+    port.open();
+    QCOMPARE(port.writeStr(std::string_view(AllOff.constData(), 8)), 8);
     QCOMPARE(pty->read(8), AllOff);
   }
 }
@@ -651,16 +651,16 @@ void ComPortOnPty::deviceBytesReachOpen() {
 void ComPortOnPty::writeAfterHangUp() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   pty->hangUp();
-  const auto failure = failureOf([&] { port->WriteStr(view(AllOff)); });
+  const auto failure = failureOf([&] { port->writeStr(view(AllOff)); });
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_WriteFailed);
-  QCOMPARE(failure->WinCode(), EIO);
+  QCOMPARE(failure->code(), WriteFailedError);
+  QCOMPARE(failure->winCode(), EIO);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("WriteFile function failed (win error code: 5)"));
   QVERIFY(!port->Connected());  // the device is gone, and released with it
-  QVERIFY(!failureOf([&] { port->Close(); }));
+  QVERIFY(!failureOf([&] { port->close(); }));
 }
 
 void ComPortOnPty::lostDeviceIsReleased_data() {
@@ -676,17 +676,17 @@ void ComPortOnPty::lostDeviceIsReleased() {
   auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
   const int descriptorsBefore = descriptorsOn(pty->devicePath());
-  port->Open();
+  port->open();
   QCOMPARE(descriptorsOn(pty->devicePath()), descriptorsBefore + 1);
-  QSignalSpy events(port.get(), &TComPort::LineEvents);
+  QSignalSpy events(port.get(), &TComPort::lineEvents);
   pty->hangUp();
   if (idle) {
     QTRY_VERIFY(!port->Connected());
     QVERIFY(!events.isEmpty());  // the hang-up is still handed on as a line event
   } else {
-    const auto failure = failureOf([&] { port->WriteStr(view(AllOff)); });
+    const auto failure = failureOf([&] { port->writeStr(view(AllOff)); });
     QVERIFY(failure);
-    QCOMPARE(failure->WinCode(), EIO);
+    QCOMPARE(failure->winCode(), EIO);
     QVERIFY(!port->Connected());
   }
   QCOMPARE(descriptorsOn(pty->devicePath()), descriptorsBefore);
@@ -696,10 +696,10 @@ void ComPortOnPty::lostDeviceIsReleased() {
   // While it stays away, each change fails on its own.
   pty.reset();
   for (int change = 0; change < 2; ++change) {
-    const auto failure = failureOf([&] { port->WriteStr(view(AllOff)); });
+    const auto failure = failureOf([&] { port->writeStr(view(AllOff)); });
     QVERIFY(failure);
-    QCOMPARE(failure->Code(), CError_WriteFailed);
-    QCOMPARE(failure->WinCode(), ENOENT);
+    QCOMPARE(failure->code(), WriteFailedError);
+    QCOMPARE(failure->winCode(), ENOENT);
     QVERIFY(!port->Connected());
   }
 
@@ -707,7 +707,7 @@ void ComPortOnPty::lostDeviceIsReleased() {
   const auto back = openPseudoTerminal();
   mapPort(QStringLiteral("COM1"), back->devicePath());
   const QByteArray frame = QByteArray::fromHex("00000000000000FF");
-  QCOMPARE(port->WriteStr(view(frame)), 8);
+  QCOMPARE(port->writeStr(view(frame)), 8);
   QVERIFY(port->Connected());
   QCOMPARE(back->read(8), frame);
   QCOMPARE(lineOf(*back).c_lflag & (ICANON | ECHO), tcflag_t(0));  // set up as at any open
@@ -723,7 +723,7 @@ void ComPortOnPty::writeTimesOut() {
   QFETCH(bool, fillQueue);
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   if (fillQueue) {
     const QByteArray block(4096, 'x');
     // The far end's queue takes a little more each time the line discipline moves data on.
@@ -744,11 +744,11 @@ void ComPortOnPty::writeTimesOut() {
 
   QElapsedTimer clock;
   clock.start();
-  const auto failure = failureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+  const auto failure = failureOf([&] { port->writeStr(std::string_view(AllOff.constData(), 8)); });
   const qint64 elapsed = clock.elapsed();
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_WriteFailed);
-  QCOMPARE(failure->WinCode(), ETIMEDOUT);
+  QCOMPARE(failure->code(), WriteFailedError);
+  QCOMPARE(failure->winCode(), ETIMEDOUT);
   // 100 ms per character and 1000 ms: 1800 ms for a frame.
   QVERIFY2(elapsed >= 1750 && elapsed <= 2500, qPrintable(QString::number(elapsed)));
 
@@ -758,7 +758,7 @@ void ComPortOnPty::writeTimesOut() {
   else
     tcflow(pty->device(), TCOON);
   const QByteArray frame = QByteArray::fromHex("FF00000000000000");
-  QCOMPARE(port->WriteStr(std::string_view(frame.constData(), 8)), 8);
+  QCOMPARE(port->writeStr(std::string_view(frame.constData(), 8)), 8);
   QVERIFY(pty->read(8).endsWith(frame));
 }
 
@@ -767,13 +767,13 @@ void ComPortOnPty::writeOnClosedPort() {
   const auto port = portOn(*pty);
   for (int round = 0; round < 2; ++round) {  // never opened, then opened and closed
     const auto failure =
-        failureOf([&] { port->WriteStr(std::string_view(AllOff.constData(), 8)); });
+        failureOf([&] { port->writeStr(std::string_view(AllOff.constData(), 8)); });
     QVERIFY(failure);
-    QCOMPARE(failure->Code(), CError_WriteFailed);
+    QCOMPARE(failure->code(), WriteFailedError);
     QCOMPARE(QString::fromUtf8(failure->what()),
              QStringLiteral("WriteFile function failed (win error code: 9)"));
-    port->Open();
-    port->Close();
+    port->open();
+    port->close();
   }
   QCOMPARE(pty->read(1, 50ms), QByteArray());
 }
@@ -797,7 +797,7 @@ void ComPortOnPty::timeOutKeepsFramesSent() {
   QFETCH(bool, thenClose);
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   if (size > 8) port->SetTimeouts({.WriteTotalMultiplier = 0, .WriteTotalConstant = 300});
   QByteArray failed;
   const QByteArray sent = fillUntilTimeOut(*port, size, failed);
@@ -811,10 +811,10 @@ void ComPortOnPty::timeOutKeepsFramesSent() {
 
   QByteArray next;
   if (thenClose) {
-    port->Close();
+    port->close();
   } else {
     next = numberedFrame(-1, size);
-    QCOMPARE(port->WriteStr(view(next)), size);
+    QCOMPARE(port->writeStr(view(next)), size);
   }
   QCOMPARE(cut + pty->readAll(), (cut.isEmpty() ? QByteArray() : failed) + next);
 }
@@ -834,14 +834,14 @@ void ComPortOnPty::lettingGoKeepsFramesSent() {
   qputenv("KAMERA_PORTS",
           ("COM1=" + pty->devicePath() + ";COM2=" + other->devicePath()).toLocal8Bit());
   auto port = std::make_unique<TComPort>();
-  port->Open();
+  port->open();
   QByteArray sent;
   for (int number = 0; number < 1000; ++number) {
     sent += numberedFrame(number);
-    QCOMPARE(port->WriteStr(view(numberedFrame(number))), 8);
+    QCOMPARE(port->writeStr(view(numberedFrame(number))), 8);
   }
   if (how == u"close")
-    port->Close();
+    port->close();
   else if (how == u"destroy")
     port.reset();
   else
@@ -852,18 +852,18 @@ void ComPortOnPty::lettingGoKeepsFramesSent() {
 void ComPortOnPty::closeReleasesDevice() {
   const auto pty = openPseudoTerminal();
   auto port = portOn(*pty);
-  port->Open();
+  port->open();
   QVERIFY(!deviceFree(*pty));
-  port->Close();
+  port->close();
   QVERIFY(!port->Connected());
   QVERIFY(deviceFree(*pty));
 
   // Another port takes it at once, and so it does after the owner is destroyed while open.
   auto second = portOn(*pty);
-  second->Open();
+  second->open();
   second.reset();
-  port->Open();
-  QCOMPARE(port->WriteStr("z"), 1);
+  port->open();
+  QCOMPARE(port->writeStr("z"), 1);
   QCOMPARE(pty->read(1), QByteArray("z"));
   port.reset();
   QVERIFY(deviceFree(*pty));
@@ -871,34 +871,34 @@ void ComPortOnPty::closeReleasesDevice() {
 
 void ComPortOnPty::refusedLineSetting_data() {
   QTest::addColumn<PortChange>("change");
-  QTest::addColumn<TDataBits>("dataBits");
-  QTest::addColumn<TStopBits>("stopBits");
+  QTest::addColumn<DataBitsSetting>("dataBits");
+  QTest::addColumn<StopBitsSetting>("stopBits");
   QTest::newRow("1.5 stop bits with 8 data bits")
-      << PortChange([](TComPort& p) { p.SetStopBits(TStopBits::sbOne5StopBits); })
-      << TDataBits::dbEight << TStopBits::sbOne5StopBits;
+      << PortChange([](TComPort& p) { p.SetStopBits(StopBitsSetting::sbOne5StopBits); })
+      << DataBitsSetting::dbEight << StopBitsSetting::sbOne5StopBits;
   QTest::newRow("2 stop bits with 5 data bits, at the end of an update")
       << PortChange([](TComPort& p) {
-           p.BeginUpdate();
-           p.SetDataBits(TDataBits::dbFive);
-           p.SetStopBits(TStopBits::sbTwoStopBits);
-           p.EndUpdate();
+           p.beginUpdate();
+           p.SetDataBits(DataBitsSetting::dbFive);
+           p.SetStopBits(StopBitsSetting::sbTwoStopBits);
+           p.endUpdate();
          })
-      << TDataBits::dbFive << TStopBits::sbTwoStopBits;
+      << DataBitsSetting::dbFive << StopBitsSetting::sbTwoStopBits;
 }
 
 void ComPortOnPty::refusedLineSetting() {
   QFETCH(PortChange, change);
-  QFETCH(TDataBits, dataBits);
-  QFETCH(TStopBits, stopBits);
+  QFETCH(DataBitsSetting, dataBits);
+  QFETCH(StopBitsSetting, stopBits);
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   const termios before = lineOf(*pty);
 
   const auto failure = failureOf([&] { change(*port); });
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_SetStateFailed);
-  QCOMPARE(failure->WinCode(), EINVAL);
+  QCOMPARE(failure->code(), SetStateFailedError);
+  QCOMPARE(failure->winCode(), EINVAL);
   QCOMPARE(QString::fromUtf8(failure->what()),
            QStringLiteral("SetCommState function failed (win error code: 22)"));
 
@@ -909,7 +909,7 @@ void ComPortOnPty::refusedLineSetting() {
   QCOMPARE(port->DataBits(), dataBits);  // kept for the settings dialog to show
   QCOMPARE(port->StopBits(), stopBits);
   QVERIFY(port->Connected());
-  QCOMPARE(port->WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE(port->writeStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(pty->read(8), AllOff);
 }
 
@@ -922,38 +922,40 @@ void ComPortOnPty::settingAppliedAtOnce_data() {
   QTest::addColumn<int>("rate");
 
   const uint size = CSIZE | CSTOPB;
-  QTest::newRow("19200 baud") << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br19200); })
+  QTest::newRow("19200 baud") << PortChange(
+                                     [](TComPort& p) { p.SetBaudRate(BaudRateSetting::br19200); })
                               << size << uint(CS8) << 0u << 0u << 19200;
   QTest::newRow("14400 baud, no termios constant")
-      << PortChange([](TComPort& p) { p.SetBaudRate(TBaudRate::br14400); }) << size << uint(CS8)
-      << 0u << 0u << 14400;
+      << PortChange([](TComPort& p) { p.SetBaudRate(BaudRateSetting::br14400); }) << size
+      << uint(CS8) << 0u << 0u << 14400;
   QTest::newRow("256000 baud") << PortChange(
-                                      [](TComPort& p) { p.SetBaudRate(TBaudRate::br256000); })
+                                      [](TComPort& p) { p.SetBaudRate(BaudRateSetting::br256000); })
                                << size << uint(CS8) << 0u << 0u << 256000;
   QTest::newRow("custom rate stands at 9600") << PortChange([](TComPort& p) {
-    p.SetBaudRate(TBaudRate::br19200);
-    p.SetBaudRate(TBaudRate::brCustom);
+    p.SetBaudRate(BaudRateSetting::br19200);
+    p.SetBaudRate(BaudRateSetting::brCustom);
   }) << size << uint(CS8) << 0u << 0u << 9600;
   QTest::newRow("custom rate 31250") << PortChange([](TComPort& p) {
-    p.SetCustomBaudRate(31250);
-    p.SetBaudRate(TBaudRate::brCustom);
+    p.setCustomBaudRate(31250);
+    p.SetBaudRate(BaudRateSetting::brCustom);
   }) << size << uint(CS8) << 0u << 0u << 31250;
   QTest::newRow("back from a custom rate to 9600") << PortChange([](TComPort& p) {
-    p.SetBaudRate(TBaudRate::br56000);
-    p.SetBaudRate(TBaudRate::br9600);
+    p.SetBaudRate(BaudRateSetting::br56000);
+    p.SetBaudRate(BaudRateSetting::br9600);
   }) << size << uint(CS8) << 0u << 0u << 9600;
-  QTest::newRow("2 stop bits") << PortChange(
-                                      [](TComPort& p) { p.SetStopBits(TStopBits::sbTwoStopBits); })
-                               << size << uint(CS8 | CSTOPB) << 0u << 0u << 9600;
+  QTest::newRow("2 stop bits") << PortChange([](TComPort& p) {
+    p.SetStopBits(StopBitsSetting::sbTwoStopBits);
+  }) << size << uint(CS8 | CSTOPB)
+                               << 0u << 0u << 9600;
   QTest::newRow("software flow control") << PortChange([](TComPort& p) {
-    TComFlowControl flow = p.FlowControl();
+    FlowControlSettings flow = p.FlowControl();
     flow.XonXoffIn = flow.XonXoffOut = true;
     p.SetFlowControl(flow);
   }) << uint(CRTSCTS) << 0u << uint(IXON | IXOFF)
                                          << uint(IXON | IXOFF) << 9600;
   QTest::newRow("hardware flow control") << PortChange([](TComPort& p) {
-    TComFlowControl flow = p.FlowControl();
-    flow.ControlRTS = TRTSFlowControl::rtsHandshake;
+    FlowControlSettings flow = p.FlowControl();
+    flow.ControlRTS = RtsControl::rtsHandshake;
     flow.OutCTSFlow = true;
     p.SetFlowControl(flow);
   }) << uint(CRTSCTS) << uint(CRTSCTS) << uint(IXON | IXOFF)
@@ -969,7 +971,7 @@ void ComPortOnPty::settingAppliedAtOnce() {
   QFETCH(int, rate);
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   change(*port);
   const termios t = lineOf(*pty);
   QCOMPARE(uint(t.c_cflag & cflagMask), cflags);
@@ -983,17 +985,17 @@ void ComPortOnPty::driverRefusalIsNotSuccess() {
   // device took the setting.
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   const termios before = lineOf(*pty);
-  const auto failure = failureOf([&] { port->SetDataBits(TDataBits::dbSeven); });
+  const auto failure = failureOf([&] { port->SetDataBits(DataBitsSetting::dbSeven); });
   const termios after = lineOf(*pty);
-  QCOMPARE(port->DataBits(), TDataBits::dbSeven);
+  QCOMPARE(port->DataBits(), DataBitsSetting::dbSeven);
   if ((after.c_cflag & CSIZE) == CS7) {
     QVERIFY(!failure);
     return;
   }
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_SetStateFailed);
+  QCOMPARE(failure->code(), SetStateFailedError);
   QCOMPARE(after.c_cflag, before.c_cflag);
   QVERIFY(port->Connected());
 }
@@ -1001,11 +1003,11 @@ void ComPortOnPty::driverRefusalIsNotSuccess() {
 void ComPortOnPty::equalSettingChangesNothing() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   termios other = lineOf(*pty);
   cfsetspeed(&other, B4800);
   QCOMPARE(tcsetattr(pty->device(), TCSANOW, &other), 0);
-  port->SetBaudRate(TBaudRate::br9600);
+  port->SetBaudRate(BaudRateSetting::br9600);
   port->SetPort(QStringLiteral("COM1"));
   QCOMPARE(rateOf(*pty), 4800);  // nothing reached the device
 }
@@ -1013,15 +1015,15 @@ void ComPortOnPty::equalSettingChangesNothing() {
 void ComPortOnPty::updatingDefersSettings() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
-  port->BeginUpdate();
-  port->BeginUpdate();
-  port->SetBaudRate(TBaudRate::br19200);
-  port->SetStopBits(TStopBits::sbTwoStopBits);
-  port->EndUpdate();
+  port->open();
+  port->beginUpdate();
+  port->beginUpdate();
+  port->SetBaudRate(BaudRateSetting::br19200);
+  port->SetStopBits(StopBitsSetting::sbTwoStopBits);
+  port->endUpdate();
   QCOMPARE(rateOf(*pty), 9600);
   QCOMPARE(lineOf(*pty).c_cflag & CSTOPB, tcflag_t(0));
-  port->EndUpdate();
+  port->endUpdate();
   QCOMPARE(rateOf(*pty), 19200);
   QCOMPARE(lineOf(*pty).c_cflag & CSTOPB, tcflag_t(CSTOPB));
 }
@@ -1029,7 +1031,7 @@ void ComPortOnPty::updatingDefersSettings() {
 void ComPortOnPty::endUpdateAppliesEverything() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  port->Open();
+  port->open();
   // Someone else changed the device behind the port's back.
   termios other = lineOf(*pty);
   cfsetspeed(&other, B4800);
@@ -1038,8 +1040,8 @@ void ComPortOnPty::endUpdateAppliesEverything() {
   other.c_cc[VMIN] = 5;
   QCOMPARE(tcsetattr(pty->device(), TCSANOW, &other), 0);
 
-  port->BeginUpdate();
-  port->EndUpdate();  // nothing changed, yet everything goes to the device
+  port->beginUpdate();
+  port->endUpdate();  // nothing changed, yet everything goes to the device
   const termios t = lineOf(*pty);
   QCOMPARE(rateOf(*pty), 9600);
   QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
@@ -1053,22 +1055,22 @@ void ComPortOnPty::setPortSwitchesDevice() {
   qputenv("KAMERA_PORTS",
           ("COM1=" + first->devicePath() + ";COM2=" + second->devicePath()).toLocal8Bit());
   TComPort port;
-  port.Open();
-  port.BeginUpdate();
+  port.open();
+  port.beginUpdate();
   port.SetPort(QStringLiteral("COM2"));  // at once, even while updating
   QVERIFY(port.Connected());
   QVERIFY(deviceFree(*first));
   QVERIFY(!deviceFree(*second));
-  port.SetBaudRate(TBaudRate::br19200);
+  port.SetBaudRate(BaudRateSetting::br19200);
   QCOMPARE(rateOf(*second), 9600);
-  port.EndUpdate();
+  port.endUpdate();
   QCOMPARE(rateOf(*second), 19200);
-  QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE(port.writeStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(second->read(8), AllOff);
   QCOMPARE(first->read(1, 50ms), QByteArray());
 
   port.SetPort(QStringLiteral("com1"));
-  QCOMPARE(port.WriteStr("1"), 1);
+  QCOMPARE(port.writeStr("1"), 1);
   QCOMPARE(first->read(1), QByteArray("1"));
   QVERIFY(deviceFree(*second));
 }
@@ -1079,11 +1081,11 @@ void ComPortOnPty::setPortLeavesHungUpDevice() {
   qputenv("KAMERA_PORTS",
           ("COM1=" + dead->devicePath() + ";COM2=" + next->devicePath()).toLocal8Bit());
   TComPort port;
-  port.Open();
+  port.open();
   dead->hangUp();
   QVERIFY(!failureOf([&] { port.SetPort(QStringLiteral("COM2")); }));
   QVERIFY(port.Connected());
-  QCOMPARE(port.WriteStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE(port.writeStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(next->read(8), AllOff);
 }
 
@@ -1097,8 +1099,8 @@ void ComPortOnPty::setPortWhileClosedOnlyRecords() {
   QCOMPARE(port.Port(), QStringLiteral("COM2"));
   QVERIFY(!port.Connected());
   QVERIFY(deviceFree(*second));
-  port.Open();
-  QCOMPARE(port.WriteStr("2"), 1);
+  port.open();
+  QCOMPARE(port.writeStr("2"), 1);
   QCOMPARE(second->read(1), QByteArray("2"));
 }
 
@@ -1106,11 +1108,11 @@ void ComPortOnPty::setPortToMissingDevice() {
   const auto first = openPseudoTerminal();
   qputenv("KAMERA_PORTS", ("COM1=" + first->devicePath() + ";COM2=/nonexistent/tty").toLocal8Bit());
   TComPort port;
-  port.Open();
+  port.open();
   const auto failure = failureOf([&] { port.SetPort(QStringLiteral("COM2")); });
   QVERIFY(failure);
-  QCOMPARE(failure->Code(), CError_OpenFailed);
-  QCOMPARE(failure->WinCode(), ENOENT);
+  QCOMPARE(failure->code(), OpenFailedError);
+  QCOMPARE(failure->winCode(), ENOENT);
   QVERIFY(!port.Connected());
   QCOMPARE(port.Port(), QStringLiteral("COM2"));
   QVERIFY(deviceFree(*first));
@@ -1119,11 +1121,11 @@ void ComPortOnPty::setPortToMissingDevice() {
 void ComPortOnPty::lineEventsReachUserInterface() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  QSignalSpy spy(port.get(), &TComPort::LineEvents);
-  port->Open();
+  QSignalSpy spy(port.get(), &TComPort::lineEvents);
+  port->open();
   pty->write("x");
   QVERIFY(spy.wait(2000));
-  QVERIFY(spy.front().front().value<TComEvents>() & evRxChar);
+  QVERIFY(spy.front().front().value<ComEvents>() & evRxChar);
 
   // Without evRxChar among the events, arriving characters are not handed over.
   port->SetEvents(AllComEvents & ~evRxChar);
@@ -1136,8 +1138,8 @@ void ComPortOnPty::lineEventsReachUserInterface() {
 void ComPortOnPty::farEndTalksWhileWriting() {
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  QSignalSpy spy(port.get(), &TComPort::LineEvents);
-  port->Open();
+  QSignalSpy spy(port.get(), &TComPort::lineEvents);
+  port->open();
   std::atomic<bool> done{false};
   std::jthread talker([&] {
     for (int i = 0; i < 100; ++i) {
@@ -1148,13 +1150,13 @@ void ComPortOnPty::farEndTalksWhileWriting() {
   });
   const QByteArray frame = QByteArray::fromHex("00FF00FF00FF00FF");
   while (!done.load()) {
-    QCOMPARE(port->WriteStr(std::string_view(frame.constData(), 8)), 8);
+    QCOMPARE(port->writeStr(std::string_view(frame.constData(), 8)), 8);
     QCOMPARE(pty->read(8), frame);
     QCoreApplication::processEvents();
   }
   QTRY_VERIFY(!spy.isEmpty());
-  for (const QList<QVariant>& call : spy) QVERIFY(call.front().value<TComEvents>() & evRxChar);
-  port->Close();
+  for (const QList<QVariant>& call : spy) QVERIFY(call.front().value<ComEvents>() & evRxChar);
+  port->close();
 }
 
 void ComPortOnPty::watcherStaysQuiet_data() {
@@ -1168,8 +1170,8 @@ void ComPortOnPty::watcherStaysQuiet() {
   QFETCH(QString, line);
   const auto pty = openPseudoTerminal();
   const auto port = portOn(*pty);
-  QSignalSpy spy(port.get(), &TComPort::LineEvents);
-  port->Open();
+  QSignalSpy spy(port.get(), &TComPort::lineEvents);
+  port->open();
   if (line == u"hung up") pty->hangUp();
   QTest::qWait(50);
 
@@ -1204,7 +1206,7 @@ void ComPortOnPty::watcherStaysQuiet() {
   QTest::qWait(300);
   QCOMPARE(spy.count(), 0);
   failureOf(
-      [&] { port->Close(); });  // after a hang-up the purge fails; the close itself is what counts
+      [&] { port->close(); });  // after a hang-up the purge fails; the close itself is what counts
   QVERIFY(!port->Connected());
 }
 

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-Q_DECLARE_METATYPE(TDataBits)
-Q_DECLARE_METATYPE(TStopBits)
-Q_DECLARE_METATYPE(TLineSettings)
-Q_DECLARE_METATYPE(TComTimeouts)
+Q_DECLARE_METATYPE(DataBitsSetting)
+Q_DECLARE_METATYPE(StopBitsSetting)
+Q_DECLARE_METATYPE(LineSettings)
+Q_DECLARE_METATYPE(TimeoutSettings)
 
 // What needs no device: catalogue paths, messages, and the termios for each setting.
 class ComPortUnits : public QObject {
@@ -56,8 +56,8 @@ void ComPortUnits::localeName_data() {
 void ComPortUnits::localeName() {
   QFETCH(QString, lang);
   QFETCH(bool, safe);
-  QCOMPARE(IsSafeLocaleName(lang), safe);
-  const QStringList files = CatalogueFilesFor(QStringLiteral("/opt/kamera"), lang);
+  QCOMPARE(isSafeLocaleName(lang), safe);
+  const QStringList files = catalogueFilesFor(QStringLiteral("/opt/kamera"), lang);
   QCOMPARE(files.isEmpty(), !safe);
   for (const QString& file : files) {
     QVERIFY2(file.startsWith(QStringLiteral("/opt/kamera/locale/")), qPrintable(file));
@@ -66,15 +66,15 @@ void ComPortUnits::localeName() {
 }
 
 void ComPortUnits::catalogueFiles() {
-  QCOMPARE(CatalogueFilesFor(QStringLiteral("/p"), QStringLiteral("pl_PL.UTF-8")),
+  QCOMPARE(catalogueFilesFor(QStringLiteral("/p"), QStringLiteral("pl_PL.UTF-8")),
            (QStringList{"/p/locale/pl_PL.UTF-8/comport.txt", "/p/locale/pl_PL/comport.txt",
                         "/p/locale/pl/comport.txt"}));
-  QCOMPARE(CatalogueFilesFor(QStringLiteral("/p"), QStringLiteral("pl")),
+  QCOMPARE(catalogueFilesFor(QStringLiteral("/p"), QStringLiteral("pl")),
            QStringList{"/p/locale/pl/comport.txt"});
 }
 
 void ComPortUnits::parseCatalogue() {
-  const QHash<QString, QString> catalogue = ParseCatalogue(
+  const QHash<QString, QString> catalogue = ::parseCatalogue(
       "# comment\r\nUnable to open com port=Nie mo\xc5\xbcna otworzy\xc4\x87 portu\r\n"
       "no separator\n=no English\nNo translation=\nSetCommTimeouts failed=a=b\n");
   QCOMPARE(catalogue.size(), 2);
@@ -88,20 +88,20 @@ void ComPortUnits::errorMessage_data() {
   QTest::addColumn<int>("winCode");
   QTest::addColumn<QString>("message");
 
-  QTest::newRow("open") << CError_OpenFailed << ENOENT
+  QTest::newRow("open") << OpenFailedError << ENOENT
                         << "Unable to open com port (win error code: 2)";
-  QTest::newRow("write") << CError_WriteFailed << EIO
+  QTest::newRow("write") << WriteFailedError << EIO
                          << "WriteFile function failed (win error code: 5)";
-  QTest::newRow("purge") << CError_PurgeFailed << EIO
+  QTest::newRow("purge") << PurgeFailedError << EIO
                          << "PurgeComm function failed (win error code: 5)";
-  QTest::newRow("line settings") << CError_SetStateFailed << EINVAL
+  QTest::newRow("line settings") << SetStateFailedError << EINVAL
                                  << "SetCommState function failed (win error code: 22)";
-  QTest::newRow("time-outs") << CError_TimeoutsFailed << EINVAL
+  QTest::newRow("time-outs") << TimeoutsFailedError << EINVAL
                              << "SetCommTimeouts failed (win error code: 22)";
-  QTest::newRow("queue sizes") << CError_SetupComFailed << EINVAL
+  QTest::newRow("queue sizes") << SetupComFailedError << EINVAL
                                << "SetupComm function failed (win error code: 22)";
-  QTest::newRow("registry") << CError_RegError << ENOENT << "Registry error (win error code: 2)";
-  QTest::newRow("large number") << CError_WriteFailed << 110
+  QTest::newRow("registry") << RegistryError << ENOENT << "Registry error (win error code: 2)";
+  QTest::newRow("large number") << WriteFailedError << 110
                                 << "WriteFile function failed (win error code: 110)";
 }
 
@@ -110,70 +110,75 @@ void ComPortUnits::errorMessage() {
   QFETCH(int, winCode);
   QFETCH(QString, message);
   const EComPort error(code, winCode);
-  QCOMPARE(error.Code(), code);
-  QCOMPARE(error.WinCode(), winCode);
+  QCOMPARE(error.code(), code);
+  QCOMPARE(error.winCode(), winCode);
   QCOMPARE(QString::fromUtf8(error.what()), message);
 }
 
 void ComPortUnits::lineSettingsError_data() {
-  QTest::addColumn<TDataBits>("dataBits");
-  QTest::addColumn<TStopBits>("stopBits");
+  QTest::addColumn<DataBitsSetting>("dataBits");
+  QTest::addColumn<StopBitsSetting>("stopBits");
   QTest::addColumn<int>("error");
 
-  QTest::newRow("8N1") << TDataBits::dbEight << TStopBits::sbOneStopBit << 0;
-  QTest::newRow("8 data, 2 stop") << TDataBits::dbEight << TStopBits::sbTwoStopBits << 0;
-  QTest::newRow("8 data, 1.5 stop") << TDataBits::dbEight << TStopBits::sbOne5StopBits << EINVAL;
-  QTest::newRow("7 data, 1.5 stop") << TDataBits::dbSeven << TStopBits::sbOne5StopBits << EINVAL;
-  QTest::newRow("6 data, 2 stop") << TDataBits::dbSix << TStopBits::sbTwoStopBits << 0;
-  QTest::newRow("5 data, 1.5 stop") << TDataBits::dbFive << TStopBits::sbOne5StopBits << 0;
-  QTest::newRow("5 data, 2 stop") << TDataBits::dbFive << TStopBits::sbTwoStopBits << EINVAL;
-  QTest::newRow("5 data, 1 stop") << TDataBits::dbFive << TStopBits::sbOneStopBit << 0;
+  QTest::newRow("8N1") << DataBitsSetting::dbEight << StopBitsSetting::sbOneStopBit << 0;
+  QTest::newRow("8 data, 2 stop") << DataBitsSetting::dbEight << StopBitsSetting::sbTwoStopBits
+                                  << 0;
+  QTest::newRow("8 data, 1.5 stop")
+      << DataBitsSetting::dbEight << StopBitsSetting::sbOne5StopBits << EINVAL;
+  QTest::newRow("7 data, 1.5 stop")
+      << DataBitsSetting::dbSeven << StopBitsSetting::sbOne5StopBits << EINVAL;
+  QTest::newRow("6 data, 2 stop") << DataBitsSetting::dbSix << StopBitsSetting::sbTwoStopBits << 0;
+  QTest::newRow("5 data, 1.5 stop")
+      << DataBitsSetting::dbFive << StopBitsSetting::sbOne5StopBits << 0;
+  QTest::newRow("5 data, 2 stop") << DataBitsSetting::dbFive << StopBitsSetting::sbTwoStopBits
+                                  << EINVAL;
+  QTest::newRow("5 data, 1 stop") << DataBitsSetting::dbFive << StopBitsSetting::sbOneStopBit << 0;
 }
 
 void ComPortUnits::lineSettingsError() {
-  QFETCH(TDataBits, dataBits);
-  QFETCH(TStopBits, stopBits);
+  QFETCH(DataBitsSetting, dataBits);
+  QFETCH(StopBitsSetting, stopBits);
   QFETCH(int, error);
-  TLineSettings settings;
+  LineSettings settings;
   settings.DataBits = dataBits;
   settings.StopBits = stopBits;
-  QCOMPARE(LineSettingsError(settings), error);
+  QCOMPARE(::lineSettingsError(settings), error);
 }
 
 void ComPortUnits::lineTermios_data() {
-  QTest::addColumn<TLineSettings>("settings");
+  QTest::addColumn<LineSettings>("settings");
   QTest::addColumn<uint>("cflags");  // expected among the decided cflag bits
   QTest::addColumn<uint>("iflags");  // expected among IXON, IXOFF, INPCK
   QTest::addColumn<uint>("speed");
 
-  const TLineSettings standard;
+  const LineSettings standard;
   QTest::newRow("9600 8N1") << standard << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B9600);
-  TLineSettings s = standard;
-  s.DataBits = TDataBits::dbSeven;
-  s.Parity.Bits = TParityBits::prEven;
+  LineSettings s = standard;
+  s.DataBits = DataBitsSetting::dbSeven;
+  s.Parity.Bits = ParityBitsSetting::prEven;
   s.Parity.Check = true;
-  s.StopBits = TStopBits::sbTwoStopBits;
+  s.StopBits = StopBitsSetting::sbTwoStopBits;
   QTest::newRow("7E2 checked") << s << uint(CS7 | PARENB | CSTOPB | CLOCAL | CREAD) << uint(INPCK)
                                << uint(B9600);
   s = standard;
-  s.DataBits = TDataBits::dbFive;
-  s.StopBits = TStopBits::sbOne5StopBits;
-  s.Parity.Bits = TParityBits::prOdd;
+  s.DataBits = DataBitsSetting::dbFive;
+  s.StopBits = StopBitsSetting::sbOne5StopBits;
+  s.Parity.Bits = ParityBitsSetting::prOdd;
   QTest::newRow("5O1.5") << s << uint(CS5 | CSTOPB | PARENB | PARODD | CLOCAL | CREAD) << 0u
                          << uint(B9600);
   s = standard;
-  s.DataBits = TDataBits::dbSix;
-  s.Parity.Bits = TParityBits::prMark;
+  s.DataBits = DataBitsSetting::dbSix;
+  s.Parity.Bits = ParityBitsSetting::prMark;
   QTest::newRow("mark parity") << s << uint(CS6 | PARENB | PARODD | CMSPAR | CLOCAL | CREAD) << 0u
                                << uint(B9600);
   s = standard;
-  s.Parity.Bits = TParityBits::prSpace;
+  s.Parity.Bits = ParityBitsSetting::prSpace;
   QTest::newRow("space parity") << s << uint(CS8 | PARENB | CMSPAR | CLOCAL | CREAD) << 0u
                                 << uint(B9600);
   s = standard;
-  s.FlowControl.ControlRTS = TRTSFlowControl::rtsHandshake;
+  s.FlowControl.ControlRTS = RtsControl::rtsHandshake;
   s.FlowControl.OutCTSFlow = true;
-  s.BaudRate = TBaudRate::br115200;
+  s.BaudRate = BaudRateSetting::br115200;
   QTest::newRow("hardware flow") << s << uint(CS8 | CRTSCTS | CLOCAL | CREAD) << 0u
                                  << uint(B115200);
   s = standard;
@@ -186,15 +191,15 @@ void ComPortUnits::lineTermios_data() {
   QTest::newRow("XON/XOFF out only")
       << s << uint(CS8 | CLOCAL | CREAD) << uint(IXON) << uint(B9600);
   s = standard;
-  s.BaudRate = TBaudRate::brCustom;
+  s.BaudRate = BaudRateSetting::brCustom;
   QTest::newRow("custom rate 9600") << s << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B9600);
   s = standard;
-  s.BaudRate = TBaudRate::br110;
+  s.BaudRate = BaudRateSetting::br110;
   QTest::newRow("110") << s << uint(CS8 | CLOCAL | CREAD) << 0u << uint(B110);
 }
 
 void ComPortUnits::lineTermios() {
-  QFETCH(TLineSettings, settings);
+  QFETCH(LineSettings, settings);
   QFETCH(uint, cflags);
   QFETCH(uint, iflags);
   QFETCH(uint, speed);
@@ -206,7 +211,7 @@ void ComPortUnits::lineTermios() {
   cooked.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
   cooked.c_cflag = CS7 | PARENB | HUPCL | CRTSCTS;
   cfsetspeed(&cooked, B38400);
-  const termios t = LineTermios(cooked, settings);
+  const termios t = ::lineTermios(cooked, settings);
 
   constexpr tcflag_t decided = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CLOCAL | CREAD;
   QCOMPARE(uint(t.c_cflag & decided), cflags);
@@ -221,43 +226,44 @@ void ComPortUnits::lineTermios() {
 }
 
 void ComPortUnits::readBackDetectsDroppedParts() {
-  TLineSettings settings;
-  settings.Parity.Bits = TParityBits::prOdd;
-  const termios wanted = LineTermios(termios{}, settings);
-  QVERIFY(SameLineState(wanted, wanted, true));
+  LineSettings settings;
+  settings.Parity.Bits = ParityBitsSetting::prOdd;
+  const termios wanted = ::lineTermios(termios{}, settings);
+  QVERIFY(sameLineState(wanted, wanted, true));
   termios noParity = wanted;
   noParity.c_cflag &= ~(PARENB | PARODD);  // what a driver without parity keeps
-  QVERIFY(!SameLineState(wanted, noParity, true));
+  QVERIFY(!sameLineState(wanted, noParity, true));
   termios otherSpeed = wanted;
   cfsetspeed(&otherSpeed, B4800);
-  QVERIFY(!SameLineState(wanted, otherSpeed, true));
-  QVERIFY(SameLineState(wanted, otherSpeed, false));
+  QVERIFY(!sameLineState(wanted, otherSpeed, true));
+  QVERIFY(sameLineState(wanted, otherSpeed, false));
 }
 
 void ComPortUnits::readTimeouts_data() {
-  QTest::addColumn<TComTimeouts>("timeouts");
+  QTest::addColumn<TimeoutSettings>("timeouts");
   QTest::addColumn<int>("vmin");
   QTest::addColumn<int>("vtime");
   QTest::addColumn<int>("error");
 
-  QTest::newRow("defaults: at once") << TComTimeouts{} << 0 << 0 << 0;
-  QTest::newRow("gap of 250 ms") << TComTimeouts{250, 0, 0, 100, 1000} << 1 << 3 << 0;
-  QTest::newRow("total of 2 s") << TComTimeouts{0, 0, 2000, 100, 1000} << 0 << 20 << 0;
-  QTest::newRow("gap beyond 25.5 s") << TComTimeouts{60000, 0, 0, 100, 1000} << 1 << 255 << 0;
-  QTest::newRow("all zero: wait") << TComTimeouts{0, 0, 0, 0, 0} << 1 << 0 << 0;
-  QTest::newRow("negative write constant") << TComTimeouts{-1, 0, 0, 100, -5} << 0 << 0 << EINVAL;
-  QTest::newRow("interval below -1") << TComTimeouts{-2, 0, 0, 100, 1000} << 0 << 0 << EINVAL;
+  QTest::newRow("defaults: at once") << TimeoutSettings{} << 0 << 0 << 0;
+  QTest::newRow("gap of 250 ms") << TimeoutSettings{250, 0, 0, 100, 1000} << 1 << 3 << 0;
+  QTest::newRow("total of 2 s") << TimeoutSettings{0, 0, 2000, 100, 1000} << 0 << 20 << 0;
+  QTest::newRow("gap beyond 25.5 s") << TimeoutSettings{60000, 0, 0, 100, 1000} << 1 << 255 << 0;
+  QTest::newRow("all zero: wait") << TimeoutSettings{0, 0, 0, 0, 0} << 1 << 0 << 0;
+  QTest::newRow("negative write constant")
+      << TimeoutSettings{-1, 0, 0, 100, -5} << 0 << 0 << EINVAL;
+  QTest::newRow("interval below -1") << TimeoutSettings{-2, 0, 0, 100, 1000} << 0 << 0 << EINVAL;
 }
 
 void ComPortUnits::readTimeouts() {
-  QFETCH(TComTimeouts, timeouts);
+  QFETCH(TimeoutSettings, timeouts);
   QFETCH(int, vmin);
   QFETCH(int, vtime);
   QFETCH(int, error);
-  QCOMPARE(TimeoutsError(timeouts), error);
+  QCOMPARE(timeoutsError(timeouts), error);
   if (error != 0) return;
   termios t{};
-  SetReadTimeouts(t, timeouts);
+  setReadTimeouts(t, timeouts);
   QCOMPARE(int(t.c_cc[VMIN]), vmin);
   QCOMPARE(int(t.c_cc[VTIME]), vtime);
 }

@@ -11,15 +11,15 @@
 
 namespace {
 
-using Form = TPortMapSource::Form;
+using Form = PortMapSource::Form;
 
 // Sources in order of precedence; a null text leaves that source out.
-TPortMap mapOf(const QByteArray& env, const QByteArray& user = {}, const QByteArray& system = {}) {
-  QList<TPortMapSource> sources;
+PortMap mapOf(const QByteArray& env, const QByteArray& user = {}, const QByteArray& system = {}) {
+  QList<PortMapSource> sources;
   if (!env.isNull()) sources.append({QStringLiteral("KAMERA_PORTS"), Form::List, env});
   if (!user.isNull()) sources.append({QStringLiteral("USER"), Form::Lines, user});
   if (!system.isNull()) sources.append({QStringLiteral("SYSTEM"), Form::Lines, system});
-  return TPortMap(sources);
+  return PortMap(sources);
 }
 
 // Sets an environment variable for the life of the object, then puts back what was there.
@@ -118,9 +118,9 @@ private slots:
     QFETCH(QByteArray, ports);
     QFETCH(QString, name);
     QFETCH(QByteArray, device);
-    const TPortTarget target = mapOf(ports).Resolve(name);
-    QCOMPARE(target.Device, device);
-    QCOMPARE(target.Name, name);
+    const PortTarget target = mapOf(ports).resolve(name);
+    QCOMPARE(target.device, device);
+    QCOMPARE(target.name, name);
   }
 
   // KAMERA_PORTS over the user's file over the system's file; first entry within each.
@@ -196,25 +196,25 @@ private slots:
     QFETCH(QString, name);
     QFETCH(QByteArray, device);
     QFETCH(QString, malformedAt);
-    const TPortTarget target = mapOf(env, user, system).Resolve(name);
-    QCOMPARE(target.Device, device);
-    QCOMPARE(target.Malformed ? target.Malformed->Where : QString(), malformedAt);
+    const PortTarget target = mapOf(env, user, system).resolve(name);
+    QCOMPARE(target.device, device);
+    QCOMPARE(target.malformed ? target.malformed->where : QString(), malformedAt);
   }
 
   // A file that is there but cannot be read maps names nobody knows: none of them may fall back,
   // while what a source before it maps still opens.
   void unreadableFileBlocksTheNamesBelowIt() {
-    const TPortMap map({{QStringLiteral("KAMERA_PORTS"), Form::List, "COM2=/dev/pts/2"},
-                        {QStringLiteral("USER"), Form::Unreadable, "Permission denied (errno 13)"},
-                        {QStringLiteral("SYSTEM"), Form::Lines, "COM3=/dev/ttyUSB0\n"}});
-    QCOMPARE(map.Resolve(QStringLiteral("COM2")).Device, QByteArray("/dev/pts/2"));
+    const PortMap map({{QStringLiteral("KAMERA_PORTS"), Form::List, "COM2=/dev/pts/2"},
+                       {QStringLiteral("USER"), Form::Unreadable, "Permission denied (errno 13)"},
+                       {QStringLiteral("SYSTEM"), Form::Lines, "COM3=/dev/ttyUSB0\n"}});
+    QCOMPARE(map.resolve(QStringLiteral("COM2")).device, QByteArray("/dev/pts/2"));
     for (const char* name : {"COM1", "COM3", "/dev/ttyUSB0"}) {
-      const TPortTarget target = map.Resolve(QString::fromLatin1(name));
-      QCOMPARE(target.Device, QByteArray());
-      QVERIFY(target.Malformed && target.Malformed->Unreadable);
+      const PortTarget target = map.resolve(QString::fromLatin1(name));
+      QCOMPARE(target.device, QByteArray());
+      QVERIFY(target.malformed && target.malformed->unreadable);
     }
-    QCOMPARE(map.Problems().size(), 1);
-    QCOMPARE(map.Problems().front().Report(),
+    QCOMPARE(map.problems().size(), 1);
+    QCOMPARE(map.problems().front().report(),
              QByteArray("USER: cannot be read: Permission denied (errno 13)"));
   }
 
@@ -250,24 +250,24 @@ private slots:
     QFETCH(QByteArray, system);
     QFETCH(QList<QByteArray>, reports);
     QList<QByteArray> got;
-    const TPortMap map = mapOf(env, {}, system);
-    for (const TPortMapProblem& problem : map.Problems()) got << problem.Report();
+    const PortMap map = mapOf(env, {}, system);
+    for (const PortMapProblem& problem : map.problems()) got << problem.report();
     QCOMPARE(got, reports);
   }
 
   // The settings dialog lists the names that map a device, each once, in order of precedence.
   void names() {
-    const TPortMap map =
+    const PortMap map =
         mapOf("COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4",
               "COM9=relative\nAUX=/dev/ttyUSB0\n", "adapter=/dev/ttyUSB1\nCOM1=/dev/x\n");
-    QCOMPARE(map.Names(), (QStringList{"COM2", "Adapter", "AUX", "COM1"}));
-    QVERIFY(mapOf({}).Names().isEmpty());
+    QCOMPARE(map.names(), (QStringList{"COM2", "Adapter", "AUX", "COM1"}));
+    QVERIFY(mapOf({}).names().isEmpty());
     // A name whose deciding entry is malformed cannot be opened, so it is not offered.
-    QCOMPARE(mapOf("COM1=pts/4;COM1=/dev/pts/4;COM2=/dev/pts/5").Names(), QStringList{"COM2"});
-    const TPortMap unreadable({{QStringLiteral("KAMERA_PORTS"), Form::List, "COM2=/dev/pts/2"},
-                               {QStringLiteral("USER"), Form::Unreadable, "Permission denied"},
-                               {QStringLiteral("SYSTEM"), Form::Lines, "COM3=/dev/ttyUSB0\n"}});
-    QCOMPARE(unreadable.Names(), QStringList{"COM2"});
+    QCOMPARE(mapOf("COM1=pts/4;COM1=/dev/pts/4;COM2=/dev/pts/5").names(), QStringList{"COM2"});
+    const PortMap unreadable({{QStringLiteral("KAMERA_PORTS"), Form::List, "COM2=/dev/pts/2"},
+                              {QStringLiteral("USER"), Form::Unreadable, "Permission denied"},
+                              {QStringLiteral("SYSTEM"), Form::Lines, "COM3=/dev/ttyUSB0\n"}});
+    QCOMPARE(unreadable.names(), QStringList{"COM2"});
   }
 
   // Where the user's file is looked for.
@@ -294,7 +294,7 @@ private slots:
     QFETCH(QByteArray, file);
     const ScopedEnv xdg("XDG_CONFIG_HOME", xdgConfigHome);
     const ScopedEnv homeVariable("HOME", home);
-    QCOMPARE(UserPortMapFile(), file);
+    QCOMPARE(userPortMapFile(), file);
   }
 
   // The files of this run are read afresh at every look, and each malformed line is told once,
@@ -307,14 +307,14 @@ private slots:
     QVERIFY(writeFile(file, "COM7=/dev/ttyUSB3\n# comment\nCOM8=ttyUSB4\n"));
 
     StderrCapture err;
-    TPortMap map = PortMapOfThisRun();
-    QCOMPARE(map.Resolve(QStringLiteral("COM7")).Device, QByteArray("/dev/ttyUSB3"));
-    QCOMPARE(map.Resolve(QStringLiteral("aux")).Device, QByteArray("/dev/pts/9"));
-    QCOMPARE(map.Resolve(QStringLiteral("COM8")).Device, QByteArray());
-    map = PortMapOfThisRun();
-    QCOMPARE(map.Resolve(QStringLiteral("COM8")).Device, QByteArray());
+    PortMap map = portMapOfThisRun();
+    QCOMPARE(map.resolve(QStringLiteral("COM7")).device, QByteArray("/dev/ttyUSB3"));
+    QCOMPARE(map.resolve(QStringLiteral("aux")).device, QByteArray("/dev/pts/9"));
+    QCOMPARE(map.resolve(QStringLiteral("COM8")).device, QByteArray());
+    map = portMapOfThisRun();
+    QCOMPARE(map.resolve(QStringLiteral("COM8")).device, QByteArray());
     QVERIFY(writeFile(file, "COM7=/dev/ttyUSB5\n"));
-    QCOMPARE(PortMapOfThisRun().Resolve(QStringLiteral("COM7")).Device, QByteArray("/dev/ttyUSB5"));
+    QCOMPARE(portMapOfThisRun().resolve(QStringLiteral("COM7")).device, QByteArray("/dev/ttyUSB5"));
     QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(file) +
                              ":3: malformed port mapping \"COM8=ttyUSB4\": the device must be an "
                              "absolute path; COM8 is not opened\n");
@@ -327,8 +327,8 @@ private slots:
     const ScopedEnv env("KAMERA_PORTS", QByteArray());
     QVERIFY(QDir(config.path()).mkpath(QStringLiteral("kamera/ports")));
     StderrCapture err;
-    const TPortTarget target = PortMapOfThisRun().Resolve(QStringLiteral("COM1"));
-    QCOMPARE(target.Device, QByteArray());
+    const PortTarget target = portMapOfThisRun().resolve(QStringLiteral("COM1"));
+    QCOMPARE(target.device, QByteArray());
     QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(config.path()) +
                              "/kamera/ports: cannot be read: Is a directory (errno 21)\n");
   }
@@ -339,7 +339,7 @@ private slots:
     const ScopedEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const ScopedEnv env("KAMERA_PORTS", "COM3=\x1b[2J\nx\x7f");
     StderrCapture err;
-    PortMapOfThisRun();
+    portMapOfThisRun();
     QCOMPARE(err.text(), QByteArray("tst_portnames: KAMERA_PORTS: malformed port mapping "
                                     "\"COM3=\\x1b[2J\\x0ax\\x7f\": the device must be an absolute "
                                     "path; COM3 is not opened\n"));

@@ -13,7 +13,7 @@ struct TealWindow {
   QWidget window;
   TComLed* led = nullptr;
 
-  TealWindow(int size, TComLed::TLedState state) {
+  TealWindow(int size, TComLed::LedState state) {
     window.resize(60, 60);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, Teal);
@@ -47,7 +47,7 @@ class TestComLed : public QObject {
 
 private slots:
   void picture_data() {
-    QTest::addColumn<TComLed::TLedState>("state");
+    QTest::addColumn<TComLed::LedState>("state");
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("opaque");
     QTest::addColumn<bool>("yellow");
@@ -63,11 +63,11 @@ private slots:
     QTest::newRow("unlit: the base is drawn") << TComLed::lsOff << QPoint(7, 11) << true << false;
   }
   void picture() {
-    QFETCH(TComLed::TLedState, state);
+    QFETCH(TComLed::LedState, state);
     QFETCH(QPoint, point);
     QFETCH(bool, opaque);
     QFETCH(bool, yellow);
-    const QImage& picture = TComLed::Picture(state);
+    const QImage& picture = TComLed::picture(state);
     QCOMPARE(picture.size(), QSize(15, 15));
     const QColor pixel = picture.pixelColor(point);
     QCOMPARE(pixel.alpha() > 0, opaque);
@@ -78,7 +78,7 @@ private slots:
   // through it.
   void centredOverTeal_data() {
     QTest::addColumn<int>("size");
-    QTest::addColumn<TComLed::TLedState>("state");
+    QTest::addColumn<TComLed::LedState>("state");
     QTest::addColumn<int>("offset");
     QTest::newRow("17 by 17, unlit: 1 pixel") << 17 << TComLed::lsOff << 1;
     QTest::newRow("17 by 17, lit: 1 pixel") << 17 << TComLed::lsOn << 1;
@@ -87,7 +87,7 @@ private slots:
   }
   void centredOverTeal() {
     QFETCH(int, size);
-    QFETCH(TComLed::TLedState, state);
+    QFETCH(TComLed::LedState, state);
     QFETCH(int, offset);
     TealWindow w(size, state);
     const QImage got = w.lamp();
@@ -96,7 +96,7 @@ private slots:
     expected.fill(Teal);
     {
       QPainter p(&expected);
-      p.drawImage(offset, offset, TComLed::Picture(state));
+      p.drawImage(offset, offset, TComLed::picture(state));
     }
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x)
@@ -112,12 +112,12 @@ private slots:
   }
 
   void noRepaintWithoutChange_data() {
-    QTest::addColumn<TComLed::TLedState>("from");
+    QTest::addColumn<TComLed::LedState>("from");
     QTest::newRow("unlit") << TComLed::lsOff;
     QTest::newRow("lit") << TComLed::lsOn;
   }
   void noRepaintWithoutChange() {
-    QFETCH(TComLed::TLedState, from);
+    QFETCH(TComLed::LedState, from);
     TealWindow w(17, from);
     PaintCounter counter;
     w.led->installEventFilter(&counter);
@@ -140,19 +140,19 @@ private slots:
   // A stored layout sets the state through the property system, by number or by name.
   void stateFromLayout_data() {
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<TComLed::TLedState>("state");
+    QTest::addColumn<TComLed::LedState>("state");
     QTest::newRow("number for lsOn") << QVariant(int(TComLed::lsOn)) << TComLed::lsOn;
     QTest::newRow("name lsOn") << QVariant(QStringLiteral("lsOn")) << TComLed::lsOn;
     QTest::newRow("enum lsOff") << QVariant::fromValue(TComLed::lsOff) << TComLed::lsOff;
   }
   void stateFromLayout() {
     QFETCH(QVariant, value);
-    QFETCH(TComLed::TLedState, state);
+    QFETCH(TComLed::LedState, state);
     TComLed led;
     led.SetState(state == TComLed::lsOn ? TComLed::lsOff : TComLed::lsOn);
     QVERIFY(led.setProperty("State", value));
     QCOMPARE(led.State(), state);
-    QCOMPARE(led.property("Kind").value<TComLed::TLedKind>(), TComLed::lkBulb);
+    QCOMPARE(led.property("Kind").value<TComLed::LedKind>(), TComLed::lkBulb);
   }
 
   // A screen reader reads the state in words, in the panel's language, as the lamp's name; the

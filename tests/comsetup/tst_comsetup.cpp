@@ -64,8 +64,8 @@ struct DialogRun {
   std::optional<EComPort> failure;
 };
 
-// Runs EditComPort as the panel does and, once the modal dialog is up, hands it to act.
-DialogRun edit(TComPort& port, const TSerialPorts& ports,
+// Runs editComPort as the panel does and, once the modal dialog is up, hands it to act.
+DialogRun edit(TComPort& port, const SerialPorts& ports,
                const std::function<void(TComSetupFrm&)>& act) {
   DialogRun run;
   QPointer<TComSetupFrm> dialog;
@@ -84,7 +84,7 @@ DialogRun edit(TComPort& port, const TSerialPorts& ports,
   });
   poll.start(5);
   try {
-    EditComPort(port, nullptr, ports);
+    editComPort(port, nullptr, ports);
   } catch (const EComPort& e) {
     run.failure = e;
   }
@@ -130,16 +130,16 @@ tcflag_t flags(const PtyPair& pty, tcflag_t termios::*field) {
   return t.*field;
 }
 
-TComFlowControl flow(TRTSFlowControl rts, bool cts, bool xonIn, bool xonOut) {
-  TComFlowControl flow;
+FlowControlSettings flow(RtsControl rts, bool cts, bool xonIn, bool xonOut) {
+  FlowControlSettings flow;
   flow.ControlRTS = rts;
   flow.OutCTSFlow = cts;
   flow.XonXoffIn = xonIn;
   flow.XonXoffOut = xonOut;
   // Settings outside the list's four, which it must leave alone.
-  flow.ControlDTR = TDTRFlowControl::dtrEnable;
+  flow.ControlDTR = DtrControl::dtrEnable;
   flow.TxContinueOnXoff = true;
-  flow.XonChar = 'Q';
+  flow.xonChar = 'Q';
   return flow;
 }
 
@@ -147,7 +147,7 @@ TComFlowControl flow(TRTSFlowControl rts, bool cts, bool xonIn, bool xonOut) {
 
 Q_DECLARE_METATYPE(Choices)
 Q_DECLARE_METATYPE(PortSetup)
-Q_DECLARE_METATYPE(TComFlowControl)
+Q_DECLARE_METATYPE(FlowControlSettings)
 
 class TestComSetup : public QObject {
   Q_OBJECT
@@ -157,7 +157,7 @@ class TestComSetup : public QObject {
   QList<int> m_baseA;            // the pairs' own descriptors on the device side
   QList<int> m_baseB;
   QTemporaryDir m_root;
-  std::unique_ptr<TSerialPorts> m_ports;  // a system without serial hardware: the mapped names
+  std::unique_ptr<SerialPorts> m_ports;  // a system without serial hardware: the mapped names
 
   QList<int> portDescriptors(const PtyPair& pty, const QList<int>& base) const {
     QList<int> fds = descriptorsOn(pty.devicePath());
@@ -171,8 +171,8 @@ class TestComSetup : public QObject {
 private slots:
   void initTestCase() {
     QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("sys/class/tty")));
-    m_ports = std::make_unique<TSerialPorts>(m_root.filePath(QStringLiteral("sys")),
-                                             m_root.filePath(QStringLiteral("dev")));
+    m_ports = std::make_unique<SerialPorts>(m_root.filePath(QStringLiteral("sys")),
+                                            m_root.filePath(QStringLiteral("dev")));
   }
 
   void init() {
@@ -271,16 +271,16 @@ private slots:
     QTest::newRow("the stored settings") << PortSetup{} << StoredSettingsShown;
     QTest::newRow("other settings") << PortSetup([](TComPort& p) {
       p.SetPort(QStringLiteral("COM2"));
-      p.SetBaudRate(TBaudRate::br19200);
-      p.SetDataBits(TDataBits::dbSeven);
-      p.SetStopBits(TStopBits::sbTwoStopBits);
-      p.SetParity({TParityBits::prEven});
+      p.SetBaudRate(BaudRateSetting::br19200);
+      p.SetDataBits(DataBitsSetting::dbSeven);
+      p.SetStopBits(StopBitsSetting::sbTwoStopBits);
+      p.SetParity({ParityBitsSetting::prEven});
     }) << QStringList{"COM2", "19200", "7", "2", "Even", "None"};
     QTest::newRow("the custom rate, 1.5 stop bits, mark parity") << PortSetup([](TComPort& p) {
-      p.SetBaudRate(TBaudRate::brCustom);
-      p.SetDataBits(TDataBits::dbFive);
-      p.SetStopBits(TStopBits::sbOne5StopBits);
-      p.SetParity({TParityBits::prMark});
+      p.SetBaudRate(BaudRateSetting::brCustom);
+      p.SetDataBits(DataBitsSetting::dbFive);
+      p.SetStopBits(StopBitsSetting::sbOne5StopBits);
+      p.SetParity({ParityBitsSetting::prMark});
     }) << QStringList{"COM1", "Custom", "5", "1.5", "Mark", "None"};
     QTest::newRow("a port the system does not list shows no choice")
         << PortSetup([](TComPort& p) { p.SetPort(QStringLiteral("/dev/kamera-missing")); })
@@ -312,7 +312,7 @@ private slots:
     qputenv("KAMERA_PORTS", (mapped + u'=' + m_a->devicePath()).toLocal8Bit());
     TComPort port;
     port.SetPort(name);
-    port.Open();
+    port.open();
     const QList<int> before = portDescriptors(*m_a, m_baseA);
     for (int fd : before) QCOMPARE(fcntl(fd, F_SETOWN, getpid()), 0);
     const DialogRun run = edit(port, *m_ports, clickOk);
@@ -326,11 +326,11 @@ private slots:
 
   // Each row opens the port (stored settings but for the flow control) on COM1 first.
   void flowControl_data() {
-    QTest::addColumn<TComFlowControl>("start");
+    QTest::addColumn<FlowControlSettings>("start");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("choose");
-    QTest::addColumn<TComFlowControl>("result");
-    using R = TRTSFlowControl;
+    QTest::addColumn<FlowControlSettings>("result");
+    using R = RtsControl;
     const auto none = flow(R::rtsDisable, false, false, false);
     const auto hardware = flow(R::rtsHandshake, true, false, false);
     const auto software = flow(R::rtsDisable, false, true, true);
@@ -354,13 +354,13 @@ private slots:
         << "Custom" << flow(R::rtsHandshake, true, true, true);
   }
   void flowControl() {
-    QFETCH(TComFlowControl, start);
+    QFETCH(FlowControlSettings, start);
     QFETCH(QString, shown);
     QFETCH(QString, choose);
-    QFETCH(TComFlowControl, result);
+    QFETCH(FlowControlSettings, result);
     TComPort port;
     port.SetFlowControl(start);
-    port.Open();
+    port.open();
     const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
       if (chooseIn(d, {{"FlowControlCombo", choose}})) clickOk(d);
     });
@@ -369,7 +369,7 @@ private slots:
     QVERIFY(!run.failure);
     QCOMPARE(port.FlowControl(), result);
     // And the device has it.
-    const bool rtscts = result.OutCTSFlow || result.ControlRTS == TRTSFlowControl::rtsHandshake;
+    const bool rtscts = result.OutCTSFlow || result.ControlRTS == RtsControl::rtsHandshake;
     QCOMPARE((flags(*m_a, &termios::c_cflag) & CRTSCTS) != 0, rtscts);
     QCOMPARE((flags(*m_a, &termios::c_iflag) & IXON) != 0, result.XonXoffOut);
     QCOMPARE((flags(*m_a, &termios::c_iflag) & IXOFF) != 0, result.XonXoffIn);
@@ -378,8 +378,8 @@ private slots:
   // The flow-control settings outside the list's four do not change what it shows.
   void flowControlShownIgnoresOthers() {
     TComPort port;
-    TComFlowControl flow;
-    flow.ControlDTR = TDTRFlowControl::dtrHandshake;
+    FlowControlSettings flow;
+    flow.ControlDTR = DtrControl::dtrHandshake;
     flow.OutDSRFlow = true;
     flow.DSRSensitivity = true;
     port.SetFlowControl(flow);
@@ -406,7 +406,7 @@ private slots:
         << true << PortSetup{} << Choices{{"BaudRateCombo", "19200"}} << 0 << "COM1"
         << "a" << true << 19200 << QStringList{"COM1", "19200", "8", "1", "None", "None"};
     QTest::newRow("Custom gives 9600")
-        << true << PortSetup([](TComPort& p) { p.SetBaudRate(TBaudRate::br19200); })
+        << true << PortSetup([](TComPort& p) { p.SetBaudRate(BaudRateSetting::br19200); })
         << Choices{{"BaudRateCombo", "Custom"}} << 0 << "COM1"
         << "a" << true << 9600 << QStringList{"COM1", "Custom", "8", "1", "None", "None"};
     QTest::newRow("switch to another port")
@@ -419,11 +419,11 @@ private slots:
         << "b" << false << 57600 << QStringList{"COM2", "57600", "8", "2", "None", "None"};
     QTest::newRow("the new port cannot be opened: closed, later choices not applied")
         << true << PortSetup{} << Choices{{"PortCombo", "COM3"}, {"BaudRateCombo", "19200"}}
-        << CError_OpenFailed << "COM3"
+        << OpenFailedError << "COM3"
         << "" << false << 0 << QStringList{"COM3", "9600", "8", "1", "None", "None"};
     QTest::newRow("a refused combination: open as before, the values kept")
         << true << PortSetup{} << Choices{{"BaudRateCombo", "19200"}, {"StopBitsCombo", "1.5"}}
-        << CError_SetStateFailed << "COM1"
+        << SetStateFailedError << "COM1"
         << "a" << true << 9600 << QStringList{"COM1", "19200", "8", "1.5", "None", "None"};
     QTest::newRow("closed port: OK opens it") << false << PortSetup{} << Choices{} << 0 << "COM1"
                                               << "a" << false << 9600 << StoredSettingsShown;
@@ -433,15 +433,15 @@ private slots:
         << "b" << false << 38400 << QStringList{"COM2", "38400", "8", "1", "None", "None"};
     QTest::newRow("closed port: the chosen port cannot be opened, the choices kept")
         << false << PortSetup{} << Choices{{"PortCombo", "COM3"}, {"DataBitsCombo", "7"}}
-        << CError_OpenFailed << "COM3"
+        << OpenFailedError << "COM3"
         << "" << false << 0 << QStringList{"COM3", "9600", "7", "1", "None", "None"};
     QTest::newRow("closed port: a refused combination leaves it closed")
-        << false << PortSetup{} << Choices{{"StopBitsCombo", "1.5"}} << CError_SetStateFailed
+        << false << PortSetup{} << Choices{{"StopBitsCombo", "1.5"}} << SetStateFailedError
         << "COM1"
         << "" << false << 0 << QStringList{"COM1", "9600", "8", "1.5", "None", "None"};
     QTest::newRow("closed port with an unlisted name keeps the name")
         << false << PortSetup([](TComPort& p) { p.SetPort(QStringLiteral("/dev/kamera-missing")); })
-        << Choices{{"BaudRateCombo", "19200"}} << CError_OpenFailed << "/dev/kamera-missing"
+        << Choices{{"BaudRateCombo", "19200"}} << OpenFailedError << "/dev/kamera-missing"
         << "" << false << 0 << QStringList{"", "19200", "8", "1", "None", "None"};
   }
   void applyOnOK() {
@@ -459,7 +459,7 @@ private slots:
     if (setup) setup(com);
     QList<int> before;
     if (open) {
-      com.Open();
+      com.open();
       before = portDescriptors(*m_a, m_baseA);
       QVERIFY(!before.isEmpty());
       for (int fd : before)
@@ -472,13 +472,13 @@ private slots:
     QVERIFY(run.shown);
     QVERIFY(!run.leftOpen);
     QVERIFY2(run.destroyed, "the dialog is gone, also when applying failed");
-    QCOMPARE(run.failure ? run.failure->Code() : 0, failure);
+    QCOMPARE(run.failure ? run.failure->code() : 0, failure);
     if (run.failure) {
-      QVERIFY(run.failure->WinCode() != 0);
+      QVERIFY(run.failure->winCode() != 0);
       QCOMPARE(QString::fromUtf8(run.failure->what()),
                QStringLiteral("%1 (win error code: %2)")
-                   .arg(QString::fromLatin1(ComErrorText(failure)))
-                   .arg(run.failure->WinCode()));
+                   .arg(QString::fromLatin1(comErrorText(failure)))
+                   .arg(run.failure->winCode()));
     }
     QCOMPARE(com.Port(), port);
     QCOMPARE(com.Connected(), !device.isEmpty());
@@ -495,7 +495,7 @@ private slots:
     if (const PtyPair* pty = ptyNamed(device)) {
       QCOMPARE(speedOf(*pty), speed);
       const std::string frame("\x00\x00\xFF\x00\x00\x00\x00\xFF", 8);
-      QCOMPARE(com.WriteStr(frame), 8);
+      QCOMPARE(com.writeStr(frame), 8);
       QCOMPARE(const_cast<PtyPair*>(pty)->read(8), QByteArray(frame.data(), 8));
     }
 
@@ -503,13 +503,13 @@ private slots:
     QCOMPARE(next.shownAtOpening, shownNext);
 
     // The update has ended, also after a failure: a setting reaches the open device at once.
-    com.SetStopBits(TStopBits::sbOneStopBit);
-    com.SetDataBits(TDataBits::dbEight);  // a pseudo-terminal takes 8 data bits only
+    com.SetStopBits(StopBitsSetting::sbOneStopBit);
+    com.SetDataBits(DataBitsSetting::dbEight);  // a pseudo-terminal takes 8 data bits only
     if (!com.Connected()) {
       com.SetPort(QStringLiteral("COM1"));
-      com.Open();
+      com.open();
     }
-    com.SetBaudRate(speed == 38400 ? TBaudRate::br19200 : TBaudRate::br38400);
+    com.SetBaudRate(speed == 38400 ? BaudRateSetting::br19200 : BaudRateSetting::br38400);
     QCOMPARE(speedOf(com.Port() == u"COM2" ? *m_b : *m_a), speed == 38400 ? 19200 : 38400);
   }
 
@@ -525,7 +525,7 @@ private slots:
     QFETCH(bool, open);
     QFETCH(bool, closeBox);
     TComPort port;
-    if (open) port.Open();
+    if (open) port.open();
     const QList<int> before = portDescriptors(*m_a, m_baseA);
     for (int fd : before) fcntl(fd, F_SETOWN, getpid());
     const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
@@ -569,7 +569,7 @@ private slots:
     QFETCH(int, key);
     QFETCH(bool, closes);
     TComPort port;
-    port.Open();
+    port.open();
     const DialogRun run = edit(port, *m_ports, [&](TComSetupFrm& d) {
       QVERIFY(chooseIn(d, {{"BaudRateCombo", "19200"}}));
       auto* list = d.findChild<QComboBox*>("BaudRateCombo");
@@ -578,18 +578,18 @@ private slots:
       QTest::keyClick(&d, Qt::Key(key));
     });
     QCOMPARE(run.leftOpen, !closes);
-    QCOMPARE(port.BaudRate(), closes ? TBaudRate::br19200 : TBaudRate::br9600);
+    QCOMPARE(port.BaudRate(), closes ? BaudRateSetting::br19200 : BaudRateSetting::br9600);
     QCOMPARE(speedOf(*m_a), closes ? 19200 : 9600);
   }
 
   void unreadablePortList() {
     TComPort port;
-    port.Open();
-    const DialogRun run = edit(port, TSerialPorts(m_root.filePath(QStringLiteral("no-sys"))), {});
+    port.open();
+    const DialogRun run = edit(port, SerialPorts(m_root.filePath(QStringLiteral("no-sys"))), {});
     QVERIFY2(!run.shown, "the dialog does not open");
     QVERIFY(run.failure);
-    QCOMPARE(run.failure->Code(), CError_RegError);
-    QCOMPARE(run.failure->WinCode(), ENOENT);
+    QCOMPARE(run.failure->code(), RegistryError);
+    QCOMPARE(run.failure->winCode(), ENOENT);
     QVERIFY(port.Connected());
     QVERIFY(held(m_a->devicePath()));
   }

@@ -104,7 +104,7 @@ private slots:
     if (QTest::currentTestFailed()) return;
     qputenv("KAMERA_PORTS", mapped.toLocal8Bit());
     expected.replaceInStrings(QStringLiteral("DEV/"), system.dev() + u'/');
-    QCOMPARE(TSerialPorts(system.sys(), system.dev()).List(), expected);
+    QCOMPARE(SerialPorts(system.sys(), system.dev()).list(), expected);
   }
 
   // The names of the user's mapping file are offered as those of the variable are.
@@ -118,7 +118,7 @@ private slots:
     file.close();
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    const QStringList ports = TSerialPorts(system.sys(), system.dev()).List();
+    const QStringList ports = SerialPorts(system.sys(), system.dev()).list();
     qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(ports, (QStringList{"Adapter", "COM1", "COM3"}));
   }
@@ -128,13 +128,13 @@ private slots:
     qputenv("KAMERA_PORTS", "COM1=/dev/pts/7");
     std::optional<EComPort> failure;
     try {
-      TSerialPorts(root.filePath(QStringLiteral("no-sys")), root.path()).List();
+      SerialPorts(root.filePath(QStringLiteral("no-sys")), root.path()).list();
     } catch (const EComPort& e) {
       failure = e;
     }
     QVERIFY(failure);
-    QCOMPARE(failure->Code(), CError_RegError);
-    QCOMPARE(failure->WinCode(), ENOENT);
+    QCOMPARE(failure->code(), RegistryError);
+    QCOMPARE(failure->winCode(), ENOENT);
     QCOMPARE(QString::fromUtf8(failure->what()),
              QStringLiteral("Registry error (win error code: %1)").arg(ENOENT));
   }

@@ -535,7 +535,7 @@ void ColorButtonTest::accessibleState() {
   button.setToolTip(QStringLiteral("Włączenie/wyłączenie urządzenia 3"));
   button.setCheckable(checkable);
   button.setChecked(checked);
-  button.SetHeld(held);
+  button.setHeld(held);
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&button);
   QVERIFY(face);
   QCOMPARE(face->role(), role);
@@ -544,7 +544,7 @@ void ColorButtonTest::accessibleState() {
   QCOMPARE(bool(face->state().checkable), checkable);
   QCOMPARE(bool(face->state().checked), checked);
   QCOMPARE(bool(face->state().pressed), held);
-  button.SetHeld(!held);
+  button.setHeld(!held);
   QCOMPARE(bool(face->state().pressed), !held);
 }
 

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
   TApplication application(argc, argv);
   ModalAnswerer answerer;
   g_command.start();
-  Form1 = application.CreateForm<TForm1>();
-  Info = application.CreateForm<TInfo>();
+  Form1 = application.createForm<TForm1>();
+  Info = application.createForm<TInfo>();
   say(QStringLiteral("started"));
 
   QByteArray pending;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (count <= 0) {
       input.setEnabled(false);
-      application.Terminate();
+      application.terminate();
       return;
     }
     pending.append(buffer, count);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
       say(QStringLiteral("done %1").arg(g_command.elapsed()));
     }
   });
-  const int status = application.Run();
+  const int status = application.run();
   say(QStringLiteral("ended %1").arg(status));
   return status;
 }

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   char* programArgv[] = {programName, nullptr};
   int programArgc = 1;
   TApplication application(programArgc, programArgv);
-  QMessageBox box(QMessageBox::Critical, application.Title(), message, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, application.title(), message, QMessageBox::Ok);
   box.exec();
   return 0;
 }

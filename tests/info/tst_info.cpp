@@ -181,7 +181,7 @@ private slots:
 
   void description() {
     TStaticText* text = m_info->StaticText1;
-    QVERIFY(!text->AutoSize());
+    QVERIFY(!text->autoSize());
     QVERIFY(text->wordWrap());
     QCOMPARE(text->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(text->frameShape(), QFrame::NoFrame);
@@ -225,9 +225,9 @@ private slots:
   }
 
   void picture() {
-    QCOMPARE(m_info->Image1->Picture(), QStringLiteral(":/kamera/info.jpg"));
-    QVERIFY(m_info->Image1->Proportional());
-    QCOMPARE(m_info->Image1->Image().size(), QSize(223, 318));
+    QCOMPARE(m_info->Image1->picture(), QStringLiteral(":/kamera/info.jpg"));
+    QVERIFY(m_info->Image1->proportional());
+    QCOMPARE(m_info->Image1->image().size(), QSize(223, 318));
   }
 
   void scrolling_data() {

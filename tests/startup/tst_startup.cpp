@@ -96,7 +96,7 @@ void StartupTest::titleRule_data() {
 void StartupTest::titleRule() {
   QFETCH(QString, programFile);
   QFETCH(QString, title);
-  QCOMPARE(ApplicationTitleFor(programFile), title);
+  QCOMPARE(applicationTitleFor(programFile), title);
 }
 
 void StartupTest::errorBoxText_data() {
@@ -127,20 +127,20 @@ void StartupTest::errorBoxText_data() {
 void StartupTest::errorBoxText() {
   QFETCH(QString, message);
   QFETCH(QString, shown);
-  QCOMPARE(ErrorBoxText(message), shown);
+  QCOMPARE(::errorBoxText(message), shown);
 }
 
 void StartupTest::errorBoxLook() {
   ModalCatcher catcher([](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY(box);
-    QCOMPARE(box->windowTitle(), Application()->Title());
+    QCOMPARE(box->windowTitle(), application()->title());
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->standardButtons(), QMessageBox::Ok);
     QCOMPARE(box->windowModality(), Qt::ApplicationModal);
     QCOMPARE(box->textFormat(), Qt::PlainText);
   });
-  Guarded([] { throw EComPort(CError_WriteFailed, 5); })();
+  guarded([] { throw EComPort(WriteFailedError, 5); })();
   QCOMPARE(catcher.caught(), 1);
   QCOMPARE(catcher.lastText(), QStringLiteral("WriteFile function failed (win error code: 5)"));
 }
@@ -224,7 +224,7 @@ void StartupTest::unopenablePortIsReportedAndStartUpGoesOn() {
     SendFrame();
     QFAIL("a frame on a port that is not open must fail");
   } catch (const EComPort& e) {
-    QCOMPARE(e.Code(), CError_WriteFailed);
+    QCOMPARE(e.code(), WriteFailedError);
     QVERIFY(QString::fromUtf8(e.what()).startsWith("WriteFile function failed (win error code: "));
   }
   if (holder >= 0) ::close(holder);
@@ -242,7 +242,7 @@ void StartupTest::nothingSentAtExitAndPortFreeAtOnce() {
   form.reset();
   QCOMPARE(pty.readAll(std::chrono::milliseconds(200)), QByteArray());
   TComPort other;
-  other.Open();  // the same "COM1", free again at once
+  other.open();  // the same "COM1", free again at once
   QVERIFY(other.Connected());
 }
 
@@ -274,13 +274,13 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds() {
   QFETCH(bool, byCloseBox);
   static PtyPair pty;  // the application keeps its windows, and so its port, to the end of the run
   mapPort("COM1", pty.devicePath());
-  TApplication& app = *Application();
+  TApplication& app = *application();
   if (!Form1) {
-    Form1 = app.CreateForm<TForm1>();
-    Info = app.CreateForm<TInfo>();
+    Form1 = app.createForm<TForm1>();
+    Info = app.createForm<TInfo>();
     QCOMPARE(pty.read(8), AllOff);
   }
-  QCOMPARE(app.MainForm(), static_cast<QWidget*>(Form1));
+  QCOMPARE(app.mainForm(), static_cast<QWidget*>(Form1));
   QVERIFY(Info && !Info->isVisible());
 
   OutputSlots[6] = 255;
@@ -296,7 +296,7 @@ void StartupTest::windowsCreatedInOrderAndLoopEnds() {
       Form1->KoniecClick();
     }
   });
-  QCOMPARE(app.Run(), 0);
+  QCOMPARE(app.run(), 0);
   QCOMPARE(pty.readAll(), QByteArray());
 }
 

@@ -175,8 +175,8 @@ void StormTest::initTestCase() {
   m_farEnd = std::make_unique<PtyPair>();
   m_portMap << QStringLiteral("COM1=") + m_farEnd->devicePath();
   qputenv("KAMERA_PORTS", m_portMap.join(u';').toLocal8Bit());
-  Form1 = Application()->CreateForm<TForm1>();
-  Info = Application()->CreateForm<TInfo>();
+  Form1 = application()->createForm<TForm1>();
+  Info = application()->createForm<TInfo>();
   Form1->show();
   QVERIFY(QTest::qWaitForWindowExposed(Form1));
   QCOMPARE(m_farEnd->read(8), QByteArray(8, '\0'));

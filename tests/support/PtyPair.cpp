@@ -19,8 +19,8 @@ PtyPair::PtyPair(Line line) {
   int slave = -1;
   if (openpty(&master, &slave, name, line == Line::Raw ? &raw : nullptr, nullptr) != 0)
     throw std::runtime_error("openpty failed");
-  m_master = TFileDescriptor(master);
-  m_slave = TFileDescriptor(slave);
+  m_master = FileDescriptor(master);
+  m_slave = FileDescriptor(slave);
   m_devicePath = QString::fromLocal8Bit(name);
   for (const int fd : {master, slave}) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -37,11 +37,11 @@ QByteArray PtyPair::read(int n, std::chrono::milliseconds timeout) {
   while (got.size() < n && m_master) {
     // Rounded up, so that the last wait reaches the deadline instead of spinning short of it.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{m_master.Get(), POLLIN, 0};
+    pollfd p{m_master.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0))) > 0) {
       char buffer[4096];
       const ssize_t r =
-          ::read(m_master.Get(), buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
+          ::read(m_master.get(), buffer, std::min<qsizetype>(sizeof buffer, n - got.size()));
       if (r > 0) got.append(buffer, r);
     }
     if (left <= 0) break;
@@ -59,11 +59,11 @@ QByteArray PtyPair::readAll(std::chrono::milliseconds quiet) {
 }
 
 void PtyPair::write(const QByteArray& bytes) {
-  if (::write(m_master.Get(), bytes.constData(), bytes.size()) != bytes.size())
+  if (::write(m_master.get(), bytes.constData(), bytes.size()) != bytes.size())
     throw std::runtime_error("write to the far end failed");
 }
 
-void PtyPair::hangUp() { m_master = TFileDescriptor(); }
+void PtyPair::hangUp() { m_master = FileDescriptor(); }
 
 void mapPort(const QString& name, const QString& device) {
   qputenv("KAMERA_PORTS", (name + u'=' + device).toLocal8Bit());

@@ -22,10 +22,10 @@ public:
   ~PtyPair();  // hangs up first, so that the device side sees the far end go
 
   QString devicePath() const { return m_devicePath; }
-  int farEnd() const { return m_master.Get(); }
+  int farEnd() const { return m_master.get(); }
   // The pair's own descriptor on the device side, non-blocking: for the line's settings, or for
   // filling the far end's queue.
-  int device() const { return m_slave.Get(); }
+  int device() const { return m_slave.get(); }
 
   // Reads until n bytes have arrived or the time is up; returns what arrived. A zero timeout
   // takes only what is there already.
@@ -39,8 +39,8 @@ public:
   void hangUp();
 
 private:
-  TFileDescriptor m_master;
-  TFileDescriptor m_slave;  // kept open so that the device side never sees a hang-up between users
+  FileDescriptor m_master;
+  FileDescriptor m_slave;  // kept open so that the device side never sees a hang-up between users
   QString m_devicePath;
 };
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 // Like QTEST_MAIN, but with the program's own application object, so that handlers connected
-// through Guarded report their failures as the program does.
+// through guarded report their failures as the program does.
 #define KAMERA_TEST_MAIN(TestClass)         \
   int main(int argc, char** argv) {         \
     TApplication application(argc, argv);   \

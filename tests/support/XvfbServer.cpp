@@ -18,14 +18,14 @@
 XvfbServer::XvfbServer(QSize screen) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const TFileDescriptor announcements(pipe[0]);
-  TFileDescriptor announcer(pipe[1]);
-  const TFileDescriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  const FileDescriptor announcements(pipe[0]);
+  FileDescriptor announcer(pipe[1]);
+  const FileDescriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   // -displayfd: the server picks a free display and writes its number there once it accepts
   // connections. -noreset: no server reset between one client and the next.
   const std::string size =
       std::to_string(screen.width()) + 'x' + std::to_string(screen.height()) + "x24";
-  std::vector<std::string> args{XVFB_PROGRAM, "-displayfd", std::to_string(announcer.Get()),
+  std::vector<std::string> args{XVFB_PROGRAM, "-displayfd", std::to_string(announcer.get()),
                                 "-screen",    "0",          size,
                                 "-nolisten",  "tcp",        "-noreset"};
   std::vector<char*> argv;
@@ -38,18 +38,18 @@ XvfbServer::XvfbServer(QSize screen) {
     // Only async-signal-safe calls between fork and exec.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    ::fcntl(announcer.Get(), F_SETFD, 0);  // the one descriptor the server keeps
-    if (null) ::dup2(null.Get(), STDERR_FILENO);
+    ::fcntl(announcer.get(), F_SETFD, 0);  // the one descriptor the server keeps
+    if (null) ::dup2(null.get(), STDERR_FILENO);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  announcer = TFileDescriptor();
+  announcer = FileDescriptor();
   std::string number;
   for (;;) {
-    pollfd p{announcements.Get(), POLLIN, 0};
+    pollfd p{announcements.get(), POLLIN, 0};
     if (::poll(&p, 1, 15000) <= 0) break;
     char c;
-    if (::read(announcements.Get(), &c, 1) != 1 || c == '\n') break;
+    if (::read(announcements.get(), &c, 1) != 1 || c == '\n') break;
     number += c;
   }
   if (number.empty()) {

@@ -1,4 +1,4 @@
-// libFuzzer entry: whatever the bytes, DecodeJpeg returns, with an image or a null one.
+// libFuzzer entry: whatever the bytes, decodeJpeg returns, with an image or a null one.
 #include "JpegImage.h"
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QImage image =
-      DecodeJpeg(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+      decodeJpeg(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
   if (!image.isNull() && (image.width() <= 0 || image.height() <= 0)) __builtin_trap();
   return 0;
 }

@@ -57,7 +57,7 @@ private slots:
 
   // A check mark: green in the middle of its stroke, transparent in the corners.
   void glyph() {
-    const QImage glyph = TBitBtn::CheckGlyph(16).toImage();
+    const QImage glyph = TBitBtn::checkGlyph(16).toImage();
     QCOMPARE(glyph.size(), QSize(16, 16));
     const QColor stroke = glyph.pixelColor(6, 12);
     QVERIFY2(stroke.green() > 100 && stroke.red() < 60 && stroke.blue() < 60,

@@ -81,7 +81,7 @@ void SessionBusTest::noAutolaunch() {
   else
     qputenv("DBUS_SESSION_BUS_ADDRESS", named);
 
-  AvoidSessionBusAutolaunch();
+  avoidSessionBusAutolaunch();
 
   if (expected == "-")
     QVERIFY(!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));

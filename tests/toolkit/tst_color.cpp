@@ -59,8 +59,8 @@ private slots:
   void literal() {
     QFETCH(TColor, color);
     QFETCH(QColor, rgb);
-    QCOMPARE(ColorToRGB(color), rgb);
-    QCOMPARE(ColorToRGB(color, QPalette::Disabled), rgb);
+    QCOMPARE(colorToRgb(color), rgb);
+    QCOMPARE(colorToRgb(color, QPalette::Disabled), rgb);
   }
 
   void system_data() {
@@ -95,8 +95,8 @@ private slots:
     QFETCH(TColor, color);
     QFETCH(QPalette::ColorGroup, group);
     QFETCH(QColor, rgb);
-    QCOMPARE(ColorToRGB(color, group), rgb);
-    if (group == QPalette::Active) QCOMPARE(ColorToRGB(color), rgb);
+    QCOMPARE(colorToRgb(color, group), rgb);
+    if (group == QPalette::Active) QCOMPARE(colorToRgb(color), rgb);
   }
 
   // Looked up when asked for, so that a changed colour scheme shows at the next paint.
@@ -104,7 +104,7 @@ private slots:
     QPalette palette = distinctPalette();
     palette.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
     QApplication::setPalette(palette);
-    QCOMPARE(ColorToRGB(clBtnFace), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(colorToRgb(clBtnFace), QColor(0x12, 0x34, 0x56));
   }
 };
 

@@ -19,10 +19,10 @@ QFont design(qreal points, bool bold = false) {
   return font;
 }
 
-QSize needed(QFont font, int pixelSize, const QString& text, QSize box, TTextLayout layout) {
+QSize needed(QFont font, int pixelSize, const QString& text, QSize box, TextLayout layout) {
   font.setPixelSize(pixelSize);
   const QFontMetrics metrics(font);
-  if (layout == TTextLayout::OneLine) return metrics.size(Qt::TextSingleLine, text);
+  if (layout == TextLayout::OneLine) return metrics.size(Qt::TextSingleLine, text);
   return metrics
       .boundingRect(QRect(0, 0, box.width(), INT_MAX), Qt::AlignLeft | Qt::TextWordWrap, text)
       .size();
@@ -41,7 +41,7 @@ const QString Description = QStringLiteral(
 
 }  // namespace
 
-Q_DECLARE_METATYPE(TTextLayout)
+Q_DECLARE_METATYPE(TextLayout)
 Q_DECLARE_METATYPE(Expect)
 
 class TestFonts : public QObject {
@@ -61,15 +61,15 @@ private slots:
   void pixelSize() {
     QFETCH(qreal, points);
     QFETCH(int, pixels);
-    QCOMPARE(DesignPixelSize(points), pixels);
-    const QFont font = DesignFont(design(points));
+    QCOMPARE(designPixelSize(points), pixels);
+    const QFont font = designFont(design(points));
     QCOMPARE(font.pixelSize(), pixels);
     QCOMPARE(QFontInfo(font).pixelSize(), pixels);
   }
 
   // The stand-in is really used and can show every Polish letter of the windows' texts.
   void substitute() {
-    const QFont font = DesignFont(design(8, true));
+    const QFont font = designFont(design(8, true));
     QCOMPARE(font.family(), QString::fromLatin1(SubstituteFamily));
     QCOMPARE(QFontInfo(font).family(), QString::fromLatin1(SubstituteFamily));
     QVERIFY(font.bold());
@@ -82,7 +82,7 @@ private slots:
   void otherFontsUntouched() {
     QFont font(QStringLiteral("Liberation Serif"));
     font.setPixelSize(19);
-    const QFont result = DesignFont(font);
+    const QFont result = designFont(font);
     QCOMPARE(result.family(), QStringLiteral("Liberation Serif"));
     QCOMPARE(result.pixelSize(), 19);
   }
@@ -100,8 +100,8 @@ private slots:
   void cellHeight() {
     QFETCH(int, cell);
     QFETCH(bool, bold);
-    QFont font = DesignFont(design(8, bold));
-    const int size = PixelSizeForCellHeight(font, cell);
+    QFont font = designFont(design(8, bold));
+    const int size = pixelSizeForCellHeight(font, cell);
     font.setPixelSize(size);
     QVERIFY(QFontMetrics(font).height() <= cell);
     font.setPixelSize(size + 1);
@@ -111,11 +111,11 @@ private slots:
   void fitted_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QSize>("box");
-    QTest::addColumn<TTextLayout>("layout");
+    QTest::addColumn<TextLayout>("layout");
     QTest::addColumn<int>("designed");
     QTest::addColumn<bool>("grow");
     QTest::addColumn<Expect>("expect");
-    const auto one = TTextLayout::OneLine;
+    const auto one = TextLayout::OneLine;
     const QString header = QStringLiteral(" Sterowanie kamerą");
     QTest::newRow("sized by its text, room to spare: grows to fill the box")
         << header << QSize(169, 24) << one << 11 << true << Expect::Larger;
@@ -129,7 +129,7 @@ private slots:
     QTest::newRow("fixed size, caption too high: the largest that fits")
         << QStringLiteral("Opis") << QSize(67, 9) << one << 11 << false << Expect::Smaller;
     QTest::newRow("wrapped text too long for its box: the largest that fits")
-        << Description << QSize(185, 60) << TTextLayout::Wrapped << 13 << false << Expect::Smaller;
+        << Description << QSize(185, 60) << TextLayout::Wrapped << 13 << false << Expect::Smaller;
     QTest::newRow("no room at all")
         << QStringLiteral("Koniec") << QSize(0, 0) << one << 11 << true << Expect::One;
   }
@@ -139,13 +139,13 @@ private slots:
   void fitted() {
     QFETCH(QString, text);
     QFETCH(QSize, box);
-    QFETCH(TTextLayout, layout);
+    QFETCH(TextLayout, layout);
     QFETCH(int, designed);
     QFETCH(bool, grow);
     QFETCH(Expect, expect);
-    QFont font = DesignFont(design(8, true));
+    QFont font = designFont(design(8, true));
     font.setPixelSize(designed);
-    const int size = FittedPixelSize(font, text, box, layout, grow);
+    const int size = fittedPixelSize(font, text, box, layout, grow);
     switch (expect) {
       case Expect::Same: QCOMPARE(size, designed); break;
       case Expect::Larger: QVERIFY(size > designed); break;
@@ -179,7 +179,7 @@ private slots:
     auto* crowded = new QPushButton(QStringLiteral("Oświetlenie 1"), root.get());
     crowded->resize(40, 25);
 
-    ApplyDesignFonts(root.get());
+    applyDesignFonts(root.get());
 
     const struct {
       QWidget* widget;
@@ -189,7 +189,7 @@ private slots:
                     {big, 16, true},
                     {inheriting, 11, false},
                     {insideBig, 16, true},
-                    {header, PixelSizeForCellHeight(header->font(), 22), true}};
+                    {header, pixelSizeForCellHeight(header->font(), 22), true}};
     for (const auto& e : expected) {
       QCOMPARE(QFontInfo(e.widget->font()).family(), QString::fromLatin1(SubstituteFamily));
       QCOMPARE(e.widget->font().pixelSize(), e.pixels);

@@ -78,7 +78,7 @@ private slots:
     QFETCH(QSize, picture);
     QFETCH(QSize, area);
     QFETCH(QSize, drawn);
-    QCOMPARE(TImage::ScaledSize(picture, area), drawn);
+    QCOMPARE(TImage::scaledSize(picture, area), drawn);
   }
 
   void drawing_data() {
@@ -106,11 +106,11 @@ private slots:
     QFETCH(QPoint, point);
     QFETCH(QColor, colour);
     Scene scene(QSize(129, 177));
-    scene.image->SetProportional(proportional);
+    scene.image->setProportional(proportional);
     QTemporaryDir folder;
     const QString picture = folder.filePath(QStringLiteral("quadrants.jpg"));
     QVERIFY(quadrants(QSize(223, 318)).save(picture, "JPEG", 100));
-    scene.image->SetPicture(picture);
+    scene.image->setPicture(picture);
     const QImage shot = scene.grab();
     const QColor seen = shot.pixelColor(point + QPoint(10, 10));
     QVERIFY2(qAbs(seen.red() - colour.red()) < 8 && qAbs(seen.green() - colour.green()) < 8 &&
@@ -121,10 +121,10 @@ private slots:
   // The camera photograph in its 57 x 49 area fills it: last column and last row are picture.
   void storedPictureFillsArea() {
     Scene scene(QSize(57, 49));
-    scene.image->SetProportional(true);
-    scene.image->SetPicture(QStringLiteral(":/kamera/camera.jpg"));
-    QCOMPARE(scene.image->Picture(), QStringLiteral(":/kamera/camera.jpg"));
-    QCOMPARE(scene.image->Image().size(), QSize(200, 175));
+    scene.image->setProportional(true);
+    scene.image->setPicture(QStringLiteral(":/kamera/camera.jpg"));
+    QCOMPARE(scene.image->picture(), QStringLiteral(":/kamera/camera.jpg"));
+    QCOMPARE(scene.image->image().size(), QSize(200, 175));
     const QImage shot = scene.grab();
     QVERIFY(shot.pixelColor(10 + 56, 10 + 48) != Background);
     QVERIFY(shot.pixelColor(10 + 56, 10) != Background);
@@ -141,10 +141,10 @@ private slots:
   void missingPicture() {
     QFETCH(QString, path);
     Scene scene(QSize(57, 49));
-    scene.image->SetPicture(QStringLiteral(":/kamera/camera.jpg"));
-    scene.image->SetPicture(path);
-    QCOMPARE(scene.image->Picture(), path);
-    QVERIFY(scene.image->Image().isNull());
+    scene.image->setPicture(QStringLiteral(":/kamera/camera.jpg"));
+    scene.image->setPicture(path);
+    QCOMPARE(scene.image->picture(), path);
+    QVERIFY(scene.image->image().isNull());
     const QImage shot = scene.grab();
     QCOMPARE(shot.pixelColor(10, 10), Background);
     QCOMPARE(shot.pixelColor(10 + 56, 10 + 48), Background);

@@ -73,7 +73,7 @@ private slots:
     QCOMPARE(header->components, 3);
     QCOMPARE(QSize(header->width, header->height), size);
 
-    const QImage image = DecodeJpeg(bytes);
+    const QImage image = decodeJpeg(bytes);
     QVERIFY(!image.isNull());
     QCOMPARE(image.size(), size);
     QVERIFY(hasColour(image));
@@ -90,7 +90,7 @@ private slots:
   void accepted() {
     QFETCH(QString, path);
     QFETCH(bool, colour);
-    const QImage image = DecodeJpeg(readFile(path));
+    const QImage image = decodeJpeg(readFile(path));
     QCOMPARE(image.size(), QSize(16, 8));
     QCOMPARE(hasColour(image), colour);
     // The green square drawn into the seeds survives the round trip.
@@ -139,13 +139,13 @@ private slots:
 
   void refused() {
     QFETCH(QByteArray, bytes);
-    QVERIFY(DecodeJpeg(bytes).isNull());
+    QVERIFY(decodeJpeg(bytes).isNull());
   }
 
   // A failed stream leaves nothing behind that spoils the next one.
   void goodAfterBad() {
-    QVERIFY(DecodeJpeg(QByteArray("\xFF\xD8\xFF", 3)).isNull());
-    QCOMPARE(DecodeJpeg(readFile(seed("colour-16x8.jpg"))).size(), QSize(16, 8));
+    QVERIFY(decodeJpeg(QByteArray("\xFF\xD8\xFF", 3)).isNull());
+    QCOMPARE(decodeJpeg(readFile(seed("colour-16x8.jpg"))).size(), QSize(16, 8));
   }
 };
 

@@ -17,7 +17,7 @@ const QRect Panel(279, 133, 227, 340);
 // A window that keeps itself on the screen each time it is shown, as the program's windows do.
 class PlacedWindow : public QWidget {
 protected:
-  void showEvent(QShowEvent*) override { KeepOnScreen(*this); }
+  void showEvent(QShowEvent*) override { ::keepOnScreen(*this); }
 };
 }  // namespace
 
@@ -55,7 +55,7 @@ private slots:
     QFETCH(QRect, frame);
     QFETCH(QRect, area);
     QFETCH(QPoint, placed);
-    QCOMPARE(WithinArea(frame, area), placed);
+    QCOMPARE(::withinArea(frame, area), placed);
   }
 
   // Real windows, with their frames, on screens of several sizes side by side (screens.json:

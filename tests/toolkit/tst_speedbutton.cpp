@@ -163,10 +163,10 @@ private slots:
 
   void captionColour() {
     QFETCH(TColor, colour);
-    QCOMPARE(pixelsOf(grabbed(m_button), ColorToRGB(colour)), 0);
-    m_button->SetFontColor(colour);
-    QCOMPARE(m_button->FontColor(), colour);
-    QVERIFY(pixelsOf(grabbed(m_button), ColorToRGB(colour)) > 0);
+    QCOMPARE(pixelsOf(grabbed(m_button), colorToRgb(colour)), 0);
+    m_button->setFontColor(colour);
+    QCOMPARE(m_button->fontColor(), colour);
+    QVERIFY(pixelsOf(grabbed(m_button), colorToRgb(colour)) > 0);
   }
 
   // The classic bevel at every size the panel uses, with the caption centred on a flat face.
@@ -187,7 +187,7 @@ private slots:
     QFETCH(QSize, size);
     QFETCH(State, state);
     m_button->setFixedSize(size);
-    m_button->SetFontColor(clMaroon);
+    m_button->setFontColor(clMaroon);
     if (state == State::Pressed) QTest::mousePress(m_button, Qt::LeftButton);
     if (state == State::Disabled) m_button->setEnabled(false);
     const QImage image = grabbed(m_button);
@@ -208,7 +208,7 @@ private slots:
         qAbs(offset.x()) <= 1.5 && qAbs(offset.y()) <= 1.5,
         qPrintable(QStringLiteral("caption off centre by %1,%2").arg(offset.x()).arg(offset.y())));
     // An enabled caption is in its colour; a disabled one embossed in highlight and shadow only.
-    const int coloured = pixelsOf(image, ColorToRGB(clMaroon));
+    const int coloured = pixelsOf(image, colorToRgb(clMaroon));
     if (state == State::Disabled) {
       QCOMPARE(coloured, 0);
       // The inactive bevel has colours of its own, so these are the caption's.

@@ -28,7 +28,7 @@ class TestStaticText : public QObject {
 private slots:
   void defaults() {
     TStaticText text;
-    QVERIFY(!text.AutoSize());
+    QVERIFY(!text.autoSize());
     QCOMPARE(text.alignment(), Qt::AlignLeft | Qt::AlignTop);
     QCOMPARE(text.textFormat(), Qt::PlainText);
     QCOMPARE(text.frameShape(), QFrame::NoFrame);
@@ -42,7 +42,7 @@ private slots:
     auto* text = new TStaticText(parent.get());
     text->setGeometry(24, 8, 169, 24);
     text->setFont(font(20, true));
-    text->SetAutoSize(true);
+    text->setAutoSize(true);
     text->setText(QStringLiteral(" Sterowanie kamerą"));
     // A window that is still being made is measured when it is shown.
     QCOMPARE(text->size(), QSize(169, 24));
@@ -91,10 +91,10 @@ private slots:
     text.resize(300, 100);
     text.show();
     text.setText(QStringLiteral("Info"));
-    text.SetAutoSize(true);
+    text.setAutoSize(true);
     QCOMPARE(text.size(), text.sizeHint());
     const QSize fitted = text.size();
-    text.SetAutoSize(false);
+    text.setAutoSize(false);
     QCOMPARE(text.size(), fitted);
     QVERIFY(text.wordWrap());
   }

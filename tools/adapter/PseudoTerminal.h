@@ -15,16 +15,16 @@ class PseudoTerminal {
 public:
   PseudoTerminal();  // throws std::system_error
 
-  int master() const { return m_master.Get(); }
+  int master() const { return m_master.get(); }
   const std::string& slavePath() const { return m_slavePath; }
 
   // Readable when a client has closed the slave; then call clientClosed().
-  int closeWatch() const { return m_closeWatch.Get(); }
+  int closeWatch() const { return m_closeWatch.get(); }
   void clientClosed();
 
 private:
-  TFileDescriptor m_master;
-  TFileDescriptor m_slave;
-  TFileDescriptor m_closeWatch;
+  FileDescriptor m_master;
+  FileDescriptor m_slave;
+  FileDescriptor m_closeWatch;
   std::string m_slavePath;
 };

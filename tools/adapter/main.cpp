@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     windowless = windowless || argument == "--headless" || argument == "-h" ||
                  argument == "--help" || argument == "--help-all" || argument == "-?";
   }
-  AvoidSessionBusAutolaunch();
+  avoidSessionBusAutolaunch();
   const std::unique_ptr<QCoreApplication> app = windowless
                                                     ? std::make_unique<QCoreApplication>(argc, argv)
                                                     : std::make_unique<QApplication>(argc, argv);
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   int status = 0;
   try {
-    TEndSignals endSignals;
-    endSignals.Watch(*app, [] { QCoreApplication::quit(); });
+    EndSignals endSignals;
+    endSignals.watch(*app, [] { QCoreApplication::quit(); });
 
     AdapterPort port;
     std::optional<PortLink> link;
