@@ -1,11 +1,11 @@
 #include "ColorButtonAccessible.h"
 
-#include "ColorButton.h"
+#include <QPushButton>
 
-ColorButtonAccessible::ColorButtonAccessible(TColorButton* button)
+ColorButtonAccessible::ColorButtonAccessible(QPushButton* button)
     : QAccessibleWidget(button, QAccessible::Button) {}
 
-TColorButton* ColorButtonAccessible::button() const { return static_cast<TColorButton*>(widget()); }
+QPushButton* ColorButtonAccessible::button() const { return static_cast<QPushButton*>(widget()); }
 
 QAccessible::Role ColorButtonAccessible::role() const {
   return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
@@ -20,7 +20,7 @@ QAccessible::State ColorButtonAccessible::state() const {
   QAccessible::State state = QAccessibleWidget::state();
   state.checkable = button()->isCheckable();
   state.checked = button()->isChecked();
-  state.pressed = button()->isDown() || button()->held();
+  state.pressed = button()->isDown() || button()->property("held").toBool();
   return state;
 }
 

@@ -92,9 +92,9 @@ QImage decodeJpeg(QByteArrayView bytes) {
   if (!start(decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
              static_cast<unsigned long>(bytes.size())))
     return {};
-  QImage image(static_cast<int>(decoder.info.output_width),
-               static_cast<int>(decoder.info.output_height), QImage::Format_RGB888);
-  if (image.isNull()) return {};
-  if (!readRows(decoder, image.bits(), image.bytesPerLine())) return {};
-  return image;
+  QImage pixels(static_cast<int>(decoder.info.output_width),
+                static_cast<int>(decoder.info.output_height), QImage::Format_RGB888);
+  if (pixels.isNull()) return {};
+  if (!readRows(decoder, pixels.bits(), pixels.bytesPerLine())) return {};
+  return pixels;
 }
