@@ -1,9 +1,9 @@
 #include "ComLed.h"
 
 #include "AccessibleFactory.h"
-#include "ComLedAccessible.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace {
@@ -53,12 +53,24 @@ QImage drawBulb(TComLed::LedState state) {
   return image;
 }
 
-QAccessibleInterface* makeAccessible(TComLed* led) { return new ComLedAccessible(led); }
+// The state in words, in the panel's language: a lamp shows whether its device is on.
+QString stateText(TComLed::LedState state) {
+  return state == TComLed::lsOn ? QStringLiteral("włączone") : QStringLiteral("wyłączone");
+}
+
+// Screen readers get the lamp as the picture it is, named by its state in words, so that the name
+// changes (with its event) as the lamp switches; the description stays the program's (the
+// accessible description, else the hint). A picture, since Qt's bridge gives an indicator no role
+// that screen readers know.
+QAccessibleInterface* makeAccessible(TComLed* led) {
+  return new QAccessibleWidget(led, QAccessible::Graphic);
+}
 
 }  // namespace
 
 TComLed::TComLed(QWidget* parent) : QWidget(parent) {
   installAccessibleFactory<TComLed, makeAccessible>();
+  setAccessibleName(stateText(m_state));
   // No background fill: only the bulb is painted and the window shows through around it.
   setAutoFillBackground(false);
 }
@@ -67,8 +79,7 @@ void TComLed::SetState(LedState state) {
   if (state == m_state) return;
   m_state = state;
   update();
-  QAccessibleEvent event(this, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
+  setAccessibleName(stateText(state));  // tells assistive technologies of the change
 }
 
 QSize TComLed::sizeHint() const { return {PictureSize, PictureSize}; }
