@@ -178,8 +178,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 // The client scrolls once the visible area no longer holds the controls that keep their place;
-// their edges, with the fonts of this machine (the header sizes itself as it is shown), give that
-// extent. "Wyłącz" follows the visible area instead and so does not count.
+// their edges give that extent. "Wyłącz" follows the visible area instead and so does not count.
 void TForm1::fitScrollExtent() {
   QRect extent;
   for (QWidget* control : m_ui->Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

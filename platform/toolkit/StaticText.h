@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QLabel>
-#include <QString>
 
-// Static text: plain text, left- and top-aligned, no border, no keyboard focus. With AutoSize it
-// takes the size of its text (one line) and keeps its top-left corner; without it it keeps its
-// size and wraps the text at word boundaries.
+// Static text: plain text, left- and top-aligned, no border, no keyboard focus. Without autoSize
+// it wraps the text at word boundaries inside its box. With autoSize the text is one line and the
+// box is the one the layout gives: the size the text took in the design's font, which the design
+// fonts fit the stand-in's text into (applyDesignFonts), so that its background shows as designed.
 class TStaticText : public QLabel {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
@@ -16,16 +16,6 @@ public:
   bool autoSize() const { return m_autoSize; }
   void setAutoSize(bool autoSize);
 
-  // Hides QLabel::setText so that an automatically sized text follows every new caption.
-  void setText(const QString& text);
-
-protected:
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
 private:
-  void fitToText();
-
   bool m_autoSize = false;
-  bool m_fitPending = false;
 };

@@ -251,28 +251,58 @@ private slots:
     QVERIFY2(pixelsOf(control, colorToRgb(caption)) > 0, "the caption shows in its colour");
   }
 
+  // The designed box, 169 by 24 at 24,8, read off the window: sky blue to its last pixel and
+  // teal just outside; the text navy, in the largest font that fits the box, wholly inside it.
+  void header_data() {
+    QTest::addColumn<QPoint>("at");  // in the window
+    QTest::addColumn<QColor>("colour");
+    const QColor teal(0, 128, 128), skyBlue(166, 202, 240);
+    QTest::newRow("top-left pixel") << QPoint(24, 8) << skyBlue;
+    QTest::newRow("top-right pixel") << QPoint(192, 8) << skyBlue;
+    QTest::newRow("bottom-left pixel") << QPoint(24, 31) << skyBlue;
+    QTest::newRow("bottom-right pixel") << QPoint(192, 31) << skyBlue;
+    QTest::newRow("left of it") << QPoint(23, 20) << teal;
+    QTest::newRow("right of it") << QPoint(193, 20) << teal;
+    QTest::newRow("above it") << QPoint(100, 7) << teal;
+    QTest::newRow("below it") << QPoint(100, 32) << teal;
+  }
+
   void header() {
+    QFETCH(QPoint, at);
+    QFETCH(QColor, colour);
     auto* header = qobject_cast<TStaticText*>(controlNamed(QStringLiteral("Naglowek")));
     QVERIFY(header);
     QCOMPARE(header->text(), QStringLiteral(" Sterowanie kamerą"));
     QVERIFY(header->autoSize());
-    QCOMPARE(inForm(header), QPoint(24, 8));
-    QCOMPARE(header->size(), header->sizeHint());  // sized to its text
+    QCOMPARE(QRect(inForm(header), header->size()), QRect(24, 8, 169, 24));
+    QCOMPARE(pixelAt(m_form.get(), at), colour);
+
+    const QImage shot = m_form->grab().toImage().scaled(m_form->size());
+    const QColor navy(0, 0, 128), skyBlue(166, 202, 240);
+    QRect text;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor pixel = shot.pixelColor(x, y);
+        // Navy and the blends of navy into the box's sky blue.
+        if (pixel.red() < 166 && pixel.blue() >= 128 && qAbs(pixel.red() - pixel.green()) < 40 &&
+            QRect(20, 4, 180, 32).contains(x, y))
+          text |= QRect(x, y, 1, 1);
+      }
+    QVERIFY2(QRect(24, 8, 169, 24).contains(text), qPrintable(QStringLiteral("text at %1,%2 %3x%4")
+                                                                  .arg(text.x())
+                                                                  .arg(text.y())
+                                                                  .arg(text.width())
+                                                                  .arg(text.height())));
+    QVERIFY2(text.width() > 150, "the text fills the box's width");
+    QVERIFY(pixelsOf(header, navy) > 0);
+    QVERIFY(pixelsOf(header, skyBlue) > 0);
     QVERIFY(header->font().bold());
-    // Its text in the largest font that fits the designed 169 by 24: within the box (give or
-    // take the 2 pixels a size step can leave over), and one pixel more would not fit.
-    const QSize designed(169, 24);
-    QVERIFY2(header->width() <= designed.width() + 2 && header->height() <= designed.height() + 2,
-             qPrintable(QStringLiteral("%1x%2").arg(header->width()).arg(header->height())));
     QFont larger = header->font();
     larger.setPixelSize(larger.pixelSize() + 1);
     const QSize overgrown = QFontMetrics(larger).size(Qt::TextSingleLine, header->text());
-    QVERIFY(overgrown.width() > designed.width() || overgrown.height() > designed.height());
+    QVERIFY(overgrown.width() > 169 || overgrown.height() > 24);
     QCOMPARE(header->focusPolicy(), Qt::NoFocus);
     QVERIFY(header->toolTip().isEmpty());
-    const QColor navy(0, 0, 128), skyBlue(166, 202, 240);
-    QCOMPARE(pixelAt(header, QPoint(1, 1)), skyBlue);
-    QVERIFY2(pixelsOf(header, navy) > 0, "the text is navy");
   }
 
   void pictureAndLamps() {

@@ -36,7 +36,8 @@ private slots:
     QVERIFY(text.wordWrap());
   }
 
-  // Sized to its text, keeping its corner, on a new text and on a new font.
+  // One line in the box the layout gives, whatever the text and the font: the box is the
+  // design's, and its background shows all of it.
   void autoSize() {
     auto parent = std::make_unique<QWidget>();
     auto* text = new TStaticText(parent.get());
@@ -44,25 +45,13 @@ private slots:
     text->setFont(font(20, true));
     text->setAutoSize(true);
     text->setText(QStringLiteral(" Sterowanie kamerą"));
-    // A window that is still being made is measured when it is shown.
-    QCOMPARE(text->size(), QSize(169, 24));
     parent->show();
-    QCOMPARE(text->pos(), QPoint(24, 8));
-    QCOMPARE(text->size(), text->sizeHint());
+    QVERIFY(QTest::qWaitForWindowExposed(parent.get()));
+    QCOMPARE(text->geometry(), QRect(24, 8, 169, 24));
     QVERIFY(!text->wordWrap());
-    const QFontMetrics metrics(text->font());
-    // The leading blank is part of the text and of its width.
-    QCOMPARE(text->text(), QStringLiteral(" Sterowanie kamerą"));
-    QVERIFY(text->width() >= metrics.horizontalAdvance(QStringLiteral(" Sterowanie kamerą")));
-    QVERIFY(text->width() > metrics.horizontalAdvance(QStringLiteral("Sterowanie kamerą")));
-
-    const int width = text->width();
     text->setText(QStringLiteral(" Sterowanie"));
-    QVERIFY(text->width() < width);
     text->setFont(font(30, true));
-    QCOMPARE(text->size(), text->sizeHint());
-    QVERIFY(text->height() > 24);
-    QCOMPARE(text->pos(), QPoint(24, 8));
+    QCOMPARE(text->geometry(), QRect(24, 8, 169, 24));
   }
 
   // Fixed size: a new text changes nothing of the box, the text wraps inside it.
@@ -85,17 +74,16 @@ private slots:
     QCOMPARE(text->heightForWidth(185), needed.height());
   }
 
-  // Turning automatic sizing on and off: on fits the text, off leaves the size as it is.
-  void switchAutoSize() {
+  // Turning automatic sizing on and off switches between one line and wrapping; the box stays.
+  void switchautoSize() {
     TStaticText text;
     text.resize(300, 100);
     text.show();
     text.setText(QStringLiteral("Info"));
     text.setAutoSize(true);
-    QCOMPARE(text.size(), text.sizeHint());
-    const QSize fitted = text.size();
+    QVERIFY(!text.wordWrap());
     text.setAutoSize(false);
-    QCOMPARE(text.size(), fitted);
+    QCOMPARE(text.size(), QSize(300, 100));
     QVERIFY(text.wordWrap());
   }
 };
