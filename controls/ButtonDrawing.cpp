@@ -4,7 +4,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPolygon>
 
 namespace {
 
@@ -49,30 +48,4 @@ void captionText(QPainter& painter, QRect rect, const QString& text, TColor colo
 void embossedText(QPainter& painter, QPoint topLeft, const QString& text) {
   drawEmbossedText(painter, QRect(topLeft, textExtent(painter, text)),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
-}
-
-void focusRect(QPainter& painter, QRect rect) {
-  if (rect.isEmpty()) return;
-  const int l = rect.left();
-  const int t = rect.top();
-  const int r = l + rect.width();
-  const int b = t + rect.height();
-  QPolygon dots;
-  const auto dot = [&](int x, int y) {
-    if ((x - l + y - t) % 2 == 0) dots << QPoint(x, y);
-  };
-  for (int x = l; x < r; ++x) {
-    dot(x, t);
-    if (b - 1 > t) dot(x, b - 1);
-  }
-  for (int y = t + 1; y < b - 1; ++y) {
-    dot(l, y);
-    if (r - 1 > l) dot(r - 1, y);
-  }
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  painter.setPen(QPen(QColor(255, 255, 255), 0));
-  painter.drawPoints(dots);
-  painter.restore();
 }

@@ -28,7 +28,3 @@ void captionText(QPainter& painter, QRect rect, const QString& text, TColor colo
 // The text embossed as the window system shows disabled text, drawn as it stands from topLeft,
 // not cut off.
 void embossedText(QPainter& painter, QPoint topLeft, const QString& text);
-
-// The dotted focus rectangle: every other pixel of its edge inverted, so that drawing it twice
-// leaves nothing.
-void focusRect(QPainter& painter, QRect rect);

@@ -257,5 +257,5 @@ void TColorButton::RenderButton(QPainter& painter, QRect rect, bool pressed, boo
   }
 
   // Focus rectangle, where the pressed shift does not reach
-  if (m_activeLook && focused) focusRect(painter, shrunk(item, 4));
+  if (m_activeLook && focused) drawFocusRect(painter, shrunk(item, 4));
 }

@@ -3,6 +3,7 @@
 #include "Color.h"
 
 #include <QPainter>
+#include <QPolygon>
 #include <QString>
 
 namespace {
@@ -38,6 +39,32 @@ QRect drawBevel(QPainter& painter, QRect rect, Bevel bevel, bool inactive) {
   ring(painter, rect, outer, group);
   ring(painter, rect.adjusted(1, 1, -1, -1), inner, group);
   return rect.adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth);
+}
+
+void drawFocusRect(QPainter& painter, QRect rect) {
+  if (rect.isEmpty()) return;
+  const int l = rect.left();
+  const int t = rect.top();
+  const int r = l + rect.width();
+  const int b = t + rect.height();
+  QPolygon dots;
+  const auto dot = [&](int x, int y) {
+    if ((x - l + y - t) % 2 == 0) dots << QPoint(x, y);
+  };
+  for (int x = l; x < r; ++x) {
+    dot(x, t);
+    if (b - 1 > t) dot(x, b - 1);
+  }
+  for (int y = t + 1; y < b - 1; ++y) {
+    dot(l, y);
+    if (r - 1 > l) dot(r - 1, y);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.setPen(QPen(QColor(255, 255, 255), 0));
+  painter.drawPoints(dots);
+  painter.restore();
 }
 
 void drawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text) {

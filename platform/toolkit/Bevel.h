@@ -24,6 +24,10 @@ enum class Bevel {
 // they meet; the inactive form takes the disabled colours. Returns the rectangle inside it.
 QRect drawBevel(QPainter& painter, QRect rect, Bevel bevel, bool inactive);
 
+// The window system's focus rectangle: every other pixel along the inside of the rectangle
+// inverted (exclusive or), so that drawing it twice leaves nothing.
+void drawFocusRect(QPainter& painter, QRect rect);
+
 // The text as the window system shows disabled text, embossed: in the highlight colour one pixel
 // right and down, in the shadow colour on top, each placed in the box by the flags.
 void drawEmbossedText(QPainter& painter, QRect box, int flags, const QString& text);

@@ -1,4 +1,6 @@
+#include "BevelProbes.h"
 #include "BitBtn.h"
+#include "TestPalette.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -41,12 +43,28 @@ struct Dialog {
   }
 };
 
+enum class Look { AtRest, Focused, Held, NotDefault };
+
+// The smallest rectangle inside the focus rectangle's ring holding every pixel that is not the
+// face colour: where the glyph and the caption lie.
+QRect contentBox(const QImage& image) {
+  QRect box;
+  for (int y = 5; y < image.height() - 5; ++y)
+    for (int x = 5; x < image.width() - 5; ++x)
+      if (image.pixelColor(x, y) != TestColors::Button) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Look)
 
 class TestBitBtn : public QObject {
   Q_OBJECT
 
 private slots:
+  void initTestCase() { QApplication::setPalette(testPalette()); }
+
   void kind() {
     TBitBtn button;
     QCOMPARE(button.text(), QStringLiteral("OK"));
@@ -99,6 +117,82 @@ private slots:
     });
     QCOMPARE(got, result);
     QCOMPARE(clicks, result == QDialog::Accepted ? 1 : 0);
+  }
+
+  // The classic look of the program's buttons, pixel for pixel at named points: the default
+  // button's outline in the window-frame colour, the raised bevel inside it (sunken while held),
+  // the flat face, the dotted focus rectangle 4 pixels inside the edge while it has the focus;
+  // glyph and caption centred together, one pixel right and down while held.
+  void look_data() {
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<bool>("outline");
+    QTest::addColumn<BevelLook>("bevel");
+    QTest::addColumn<bool>("focusRect");
+    QTest::newRow("default, the focus elsewhere: outline, raised")
+        << Look::AtRest << true << BevelLook::Raised << false;
+    QTest::newRow("focused: outline, raised, focus rectangle")
+        << Look::Focused << true << BevelLook::Raised << true;
+    QTest::newRow("held: outline, sunken, focus rectangle")
+        << Look::Held << true << BevelLook::Sunken << true;
+    QTest::newRow("neither default nor focused: raised to the edge")
+        << Look::NotDefault << false << BevelLook::Raised << false;
+  }
+
+  void look() {
+    QFETCH(Look, look);
+    QFETCH(bool, outline);
+    QFETCH(BevelLook, bevel);
+    QFETCH(bool, focusRect);
+    Dialog d;
+    d.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(d.dialog.get()));
+    d.edit->setFocus();
+    if (look == Look::NotDefault) d.button->setDefault(false);
+    if (look == Look::Focused) d.button->setFocus();
+    const QImage rest = d.button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (look == Look::Held) QTest::mousePress(d.button, Qt::LeftButton);
+    QCOMPARE(d.button->hasFocus(), focusRect);
+    const QImage image = d.button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (look == Look::Held) QTest::mouseRelease(d.button, Qt::LeftButton, {}, QPoint(-5, -5));
+    const int w = image.width(), h = image.height();
+    QCOMPARE(QSize(w, h), QSize(121, 41));
+
+    using namespace TestColors;
+    QList<Probe> probes;
+    if (outline)
+      probes << Probe{"outline top-left", {0, 0}, WindowText}
+             << Probe{"outline top", {w / 2, 0}, WindowText}
+             << Probe{"outline right", {w - 1, h / 2}, WindowText}
+             << Probe{"outline bottom-left", {0, h - 1}, WindowText}
+             << Probe{"outline bottom", {w / 2, h - 1}, WindowText};
+    const int edge = outline ? 1 : 0;
+    probes << bevelProbes(QRect(edge, edge, w - 2 * edge, h - 2 * edge), bevel);
+    // Where the focus rectangle starts, a dot: the face inverted; beside it the face.
+    const QColor inverted(Button.red() ^ 255, Button.green() ^ 255, Button.blue() ^ 255);
+    probes << Probe{"focus rectangle, first dot", {4, 4}, focusRect ? inverted : Button}
+           << Probe{"focus rectangle, between dots", {5, 4}, Button}
+           << Probe{"focus rectangle, bottom-right dot",
+                    {w - 5, h - 5},
+                    focusRect ? inverted : Button};
+    const QString wrong = mismatches(image, probes);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+    // The glyph's green on the left, the caption's window text on the right, centred together.
+    const QRect content = contentBox(image);
+    const QPoint shift = look == Look::Held ? QPoint(1, 1) : QPoint();
+    QCOMPARE(content, contentBox(rest).translated(shift));
+    const QPointF offset = QRectF(content).center() - QRectF(image.rect()).center() - shift;
+    QVERIFY2(qAbs(offset.x()) <= 1.5 && qAbs(offset.y()) <= 1.5,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+    bool greenLeft = false, textRight = false;
+    for (int y = content.top(); y <= content.bottom(); ++y)
+      for (int x = content.left(); x <= content.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        greenLeft |= x < content.center().x() && c.green() > 100 && c.red() < 60 && c.blue() < 60;
+        textRight |= x > content.center().x() && c == WindowText;
+      }
+    QVERIFY(greenLeft);
+    QVERIFY(textRight);
   }
 
   // Outside a dialog a click does nothing but click.

@@ -1,5 +1,6 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "BevelProbes.h"
 #include "SpeedButton.h"
 #include "TestMain.h"
 #include "TestPalette.h"
@@ -25,59 +26,6 @@ QImage grabbed(QWidget* widget) {
 }
 
 using namespace TestColors;
-
-enum class State { Up, Pressed, Disabled };
-
-struct Probe {
-  const char* name;
-  QPoint at;
-  QColor color;
-};
-
-// Named points of the 2-pixel bevel over the whole w x h button and of the face inside it.
-QList<Probe> bevelProbes(int w, int h, State state) {
-  const int r = w - 1, b = h - 1, mx = w / 2, my = h / 2;
-  struct {
-    QColor outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
-  } c;
-  switch (state) {
-    case State::Up: c = {Light, Shadow, Midlight, Dark}; break;
-    case State::Pressed: c = {Dark, Light, Shadow, Midlight}; break;
-    case State::Disabled:
-      c = {DisabledLight, DisabledShadow, DisabledMidlight, DisabledDark};
-      break;
-  }
-  return {{"outer top", {mx, 0}, c.outerTopLeft},
-          {"outer left", {0, my}, c.outerTopLeft},
-          {"outer top-left", {0, 0}, c.outerTopLeft},
-          {"outer right", {r, my}, c.outerBottomRight},
-          {"outer bottom", {mx, b}, c.outerBottomRight},
-          {"outer top-right belongs to the bottom-right side", {r, 0}, c.outerBottomRight},
-          {"outer bottom-left belongs to the bottom-right side", {0, b}, c.outerBottomRight},
-          {"inner top", {mx, 1}, c.innerTopLeft},
-          {"inner left", {1, my}, c.innerTopLeft},
-          {"inner top-left", {1, 1}, c.innerTopLeft},
-          {"inner right", {r - 1, my}, c.innerBottomRight},
-          {"inner bottom", {mx, b - 1}, c.innerBottomRight},
-          {"inner top-right belongs to the bottom-right side", {r - 1, 1}, c.innerBottomRight},
-          {"inner bottom-left belongs to the bottom-right side", {1, b - 1}, c.innerBottomRight},
-          {"face, top-left corner", {2, 2}, Button},
-          {"face, bottom-right corner", {r - 2, b - 2}, Button}};
-}
-
-QString mismatches(const QImage& image, const QList<Probe>& probes) {
-  QStringList wrong;
-  for (const Probe& probe : probes) {
-    const QColor got = image.pixelColor(probe.at);
-    if (got != probe.color)
-      wrong << QStringLiteral("%1 (%2,%3): %4, want %5")
-                   .arg(QLatin1String(probe.name))
-                   .arg(probe.at.x())
-                   .arg(probe.at.y())
-                   .arg(got.name(), probe.color.name());
-  }
-  return wrong.join(QStringLiteral("; "));
-}
 
 // The smallest rectangle holding every pixel of the image's inside (the bevel left out) that is
 // not the face colour: where the caption lies.
@@ -172,29 +120,29 @@ private slots:
   // The classic bevel at every size the panel uses, with the caption centred on a flat face.
   void look_data() {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<State>("state");
+    QTest::addColumn<BevelLook>("state");
     for (const QSize size : {QSize(73, 65), QSize(73, 25)}) {
       const auto row = [&](const char* name) {
         return &(QTest::addRow("%s %dx%d", name, size.width(), size.height()) << size);
       };
-      *row("up: raised") << State::Up;
-      *row("pressed: sunken while held") << State::Pressed;
-      *row("disabled: inactive colours") << State::Disabled;
+      *row("up: raised") << BevelLook::Raised;
+      *row("pressed: sunken while held") << BevelLook::Sunken;
+      *row("disabled: inactive colours") << BevelLook::Inactive;
     }
   }
 
   void look() {
     QFETCH(QSize, size);
-    QFETCH(State, state);
+    QFETCH(BevelLook, state);
     m_button->setFixedSize(size);
     m_button->setFontColor(clMaroon);
-    if (state == State::Pressed) QTest::mousePress(m_button, Qt::LeftButton);
-    if (state == State::Disabled) m_button->setEnabled(false);
+    if (state == BevelLook::Sunken) QTest::mousePress(m_button, Qt::LeftButton);
+    if (state == BevelLook::Inactive) m_button->setEnabled(false);
     const QImage image = grabbed(m_button);
-    if (state == State::Pressed) QTest::mouseRelease(m_button, Qt::LeftButton);
+    if (state == BevelLook::Sunken) QTest::mouseRelease(m_button, Qt::LeftButton);
     QCOMPARE(image.size(), size);
 
-    const QString wrong = mismatches(image, bevelProbes(size.width(), size.height(), state));
+    const QString wrong = mismatches(image, bevelProbes(QRect(QPoint(0, 0), size), state));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // The face is flat: besides the caption, nothing inside the bevel but the face colour.
     const QRect caption = captionBox(image);
@@ -202,14 +150,14 @@ private slots:
     const QRect face(2, 2, size.width() - 4, size.height() - 4);
     QVERIFY(face.contains(caption));
     // Centred in the face, one pixel right and down while pressed.
-    const QPoint shift = state == State::Pressed ? QPoint(1, 1) : QPoint();
+    const QPoint shift = state == BevelLook::Sunken ? QPoint(1, 1) : QPoint();
     const QPointF offset = QRectF(caption).center() - QRectF(face).center() - QPointF(shift);
     QVERIFY2(
         qAbs(offset.x()) <= 1.5 && qAbs(offset.y()) <= 1.5,
         qPrintable(QStringLiteral("caption off centre by %1,%2").arg(offset.x()).arg(offset.y())));
     // An enabled caption is in its colour; a disabled one embossed in highlight and shadow only.
     const int coloured = pixelsOf(image, colorToRgb(clMaroon));
-    if (state == State::Disabled) {
+    if (state == BevelLook::Inactive) {
       QCOMPARE(coloured, 0);
       // The inactive bevel has colours of its own, so these are the caption's.
       QVERIFY(pixelsOf(image, Light) > 0);
