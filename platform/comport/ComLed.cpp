@@ -6,16 +6,28 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 
+#include <map>
+#include <utility>
+
 namespace {
 
 constexpr int PictureSize = 15;
 
-// Pixel art on a 15 by 15 grid, drawn without antialiasing so that every pixel is exact:
-// a round glass over a screw base, lit with a glow and rays, unlit as grey glass.
-QImage drawBulb(TComLed::LedState state) {
-  QImage image(PictureSize, PictureSize, QImage::Format_ARGB32_Premultiplied);
+// Pixel art on a 15 by 15 grid: a round glass over a screw base, lit with a glow and rays, unlit
+// as grey glass. At one device pixel per pixel it is drawn without antialiasing, so that every
+// pixel is exact; on a denser screen the same shapes are drawn smoothly at the screen's own
+// resolution, each over the area it covers at one to one (aliased drawing fills the pixel right of
+// and below a point, smooth drawing is centred on the point: hence the half-pixel shift).
+QImage drawBulb(TComLed::LedState state, qreal devicePixelRatio) {
+  QImage image(QSize(PictureSize, PictureSize) * devicePixelRatio,
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
   image.fill(Qt::transparent);
   QPainter p(&image);
+  if (devicePixelRatio != 1) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(0.5, 0.5);
+  }
   const bool lit = state == TComLed::lsOn;
 
   // Rays
@@ -84,15 +96,16 @@ void TComLed::SetState(LedState state) {
 
 QSize TComLed::sizeHint() const { return {PictureSize, PictureSize}; }
 
-const QImage& TComLed::picture(LedState state) {
-  static const QImage off = drawBulb(lsOff);
-  static const QImage on = drawBulb(lsOn);
-  return state == lsOn ? on : off;
+const QImage& TComLed::picture(LedState state, qreal devicePixelRatio) {
+  static std::map<std::pair<LedState, qreal>, QImage> pictures;
+  const auto [drawn, added] = pictures.try_emplace({state, devicePixelRatio});
+  if (added) drawn->second = drawBulb(state, devicePixelRatio);
+  return drawn->second;
 }
 
 void TComLed::paintEvent(QPaintEvent*) {
   // The spare room halved and rounded down, on both axes.
   const QPoint origin((width() - PictureSize) / 2, (height() - PictureSize) / 2);
   QPainter painter(this);
-  painter.drawImage(origin, picture(m_state));
+  painter.drawImage(origin, picture(m_state, devicePixelRatioF()));
 }

@@ -25,8 +25,9 @@ public:
 
   QSize sizeHint() const override;
 
-  // The 15 by 15 picture for a state, with a transparent background; drawn once per state.
-  static const QImage& picture(LedState state);
+  // The 15 by 15 picture for a state, with a transparent background, drawn for the device pixel
+  // ratio of the screen it is shown on; drawn once per state and ratio.
+  static const QImage& picture(LedState state, qreal devicePixelRatio);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

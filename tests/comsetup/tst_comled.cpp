@@ -67,11 +67,47 @@ private slots:
     QFETCH(QPoint, point);
     QFETCH(bool, opaque);
     QFETCH(bool, yellow);
-    const QImage& picture = TComLed::picture(state);
+    const QImage& picture = TComLed::picture(state, 1);
     QCOMPARE(picture.size(), QSize(15, 15));
     const QColor pixel = picture.pixelColor(point);
     QCOMPARE(pixel.alpha() > 0, opaque);
     QCOMPARE(pixel.red() > 200 && pixel.green() > 180 && pixel.blue() < 100, yellow);
+  }
+
+  // On a screen of two device pixels per pixel the picture is drawn at the screen's resolution,
+  // not as the one-to-one picture enlarged: the shapes' insides in their exact colours at the
+  // same places, the curve of the glass smooth where an enlarged picture has blocks of 2 by 2.
+  void pictureAtTwice_data() {
+    QTest::addColumn<TComLed::LedState>("state");
+    QTest::addColumn<QPoint>("point");  // in device pixels
+    QTest::addColumn<QColor>("colour");
+    const QColor clear(0, 0, 0, 0);
+    QTest::newRow("lit: the middle of the glass")
+        << TComLed::lsOn << QPoint(14, 12) << QColor(255, 255, 0);
+    QTest::newRow("lit: the ray at the top edge")
+        << TComLed::lsOn << QPoint(15, 1) << QColor(255, 200, 0);
+    QTest::newRow("lit: a corner stays clear") << TComLed::lsOn << QPoint(29, 29) << clear;
+    QTest::newRow("unlit: the middle of the glass")
+        << TComLed::lsOff << QPoint(15, 13) << QColor(200, 200, 200);
+    QTest::newRow("unlit: no ray") << TComLed::lsOff << QPoint(15, 1) << clear;
+  }
+  void pictureAtTwice() {
+    QFETCH(TComLed::LedState, state);
+    QFETCH(QPoint, point);
+    QFETCH(QColor, colour);
+    const QImage& picture = TComLed::picture(state, 2);
+    QCOMPARE(picture.size(), QSize(30, 30));
+    QCOMPARE(picture.devicePixelRatio(), 2.0);
+    QCOMPARE(picture.pixelColor(point), colour);
+    // Along the glass's outline, blocks of 2 by 2 device pixels that are not of one colour.
+    int smooth = 0;
+    for (int y = 0; y < 30; y += 2)
+      for (int x = 0; x < 30; x += 2) {
+        const QRgb first = picture.pixel(x, y);
+        smooth += picture.pixel(x + 1, y) != first || picture.pixel(x, y + 1) != first ||
+                  picture.pixel(x + 1, y + 1) != first;
+      }
+    QVERIFY2(smooth >= 8, qPrintable(QString::number(smooth)));
   }
 
   // The picture sits at half the spare room, rounded down, and teal shows around and
@@ -96,7 +132,7 @@ private slots:
     expected.fill(Teal);
     {
       QPainter p(&expected);
-      p.drawImage(offset, offset, TComLed::picture(state));
+      p.drawImage(offset, offset, TComLed::picture(state, 1));
     }
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x)

@@ -34,22 +34,23 @@ inline QList<Probe> bevelProbes(QRect bevel, BevelLook look) {
       c = {DisabledLight, DisabledShadow, DisabledMidlight, DisabledDark};
       break;
   }
-  return {{"outer top", {mx, t}, c.outerTopLeft},
-          {"outer left", {l, my}, c.outerTopLeft},
-          {"outer top-left", {l, t}, c.outerTopLeft},
-          {"outer right", {r, my}, c.outerBottomRight},
-          {"outer bottom", {mx, b}, c.outerBottomRight},
-          {"outer top-right belongs to the bottom-right side", {r, t}, c.outerBottomRight},
-          {"outer bottom-left belongs to the bottom-right side", {l, b}, c.outerBottomRight},
-          {"inner top", {mx, t + 1}, c.innerTopLeft},
-          {"inner left", {l + 1, my}, c.innerTopLeft},
-          {"inner top-left", {l + 1, t + 1}, c.innerTopLeft},
-          {"inner right", {r - 1, my}, c.innerBottomRight},
-          {"inner bottom", {mx, b - 1}, c.innerBottomRight},
-          {"inner top-right belongs to the bottom-right side", {r - 1, t + 1}, c.innerBottomRight},
-          {"inner bottom-left belongs to the bottom-right side", {l + 1, b - 1}, c.innerBottomRight},
-          {"face, top-left corner", {l + 2, t + 2}, Button},
-          {"face, bottom-right corner", {r - 2, b - 2}, Button}};
+  return {
+      {"outer top", {mx, t}, c.outerTopLeft},
+      {"outer left", {l, my}, c.outerTopLeft},
+      {"outer top-left", {l, t}, c.outerTopLeft},
+      {"outer right", {r, my}, c.outerBottomRight},
+      {"outer bottom", {mx, b}, c.outerBottomRight},
+      {"outer top-right belongs to the bottom-right side", {r, t}, c.outerBottomRight},
+      {"outer bottom-left belongs to the bottom-right side", {l, b}, c.outerBottomRight},
+      {"inner top", {mx, t + 1}, c.innerTopLeft},
+      {"inner left", {l + 1, my}, c.innerTopLeft},
+      {"inner top-left", {l + 1, t + 1}, c.innerTopLeft},
+      {"inner right", {r - 1, my}, c.innerBottomRight},
+      {"inner bottom", {mx, b - 1}, c.innerBottomRight},
+      {"inner top-right belongs to the bottom-right side", {r - 1, t + 1}, c.innerBottomRight},
+      {"inner bottom-left belongs to the bottom-right side", {l + 1, b - 1}, c.innerBottomRight},
+      {"face, top-left corner", {l + 2, t + 2}, Button},
+      {"face, bottom-right corner", {r - 2, b - 2}, Button}};
 }
 
 // The probes that the image does not show, one text for all; empty when it shows every one.
