@@ -9,6 +9,7 @@
 #include "DirectionHolds.h"
 #include "Image.h"
 #include "ScreenPlacement.h"
+#include "ShowPlacement.h"
 #include "SpeedButton.h"
 #include "StaticText.h"
 #include "Unit3.h"
@@ -74,6 +75,8 @@ TForm1::TForm1(QWidget* parent)
   // A lighting button is checked while its channel is on: what assistive technologies read.
   for (TColorButton* lighting : {KKl1, KKl2}) lighting->setCheckable(true);
   move(279, 133);  // the outer corner, where it was designed to sit
+  // Each time it is shown, there whenever its frame fits there.
+  new ShowPlacement(*this, keptOnScreen);
 
   // "Wyłącz" keeps its distances to all four edges of the visible area, as laid out.
   const QRect designed = KlWyl->geometry();
@@ -174,7 +177,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   fitScrollExtent();
-  keepOnScreen(*this);  // at its designed place whenever it fits there
 }
 
 // The client scrolls once the visible area no longer holds the controls that keep their place;

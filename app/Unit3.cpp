@@ -4,12 +4,12 @@
 #include "DesignFonts.h"
 #include "Image.h"
 #include "ScreenPlacement.h"
+#include "ShowPlacement.h"
 #include "StaticText.h"
 #include "ui_Unit3.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QShowEvent>
 
 TInfo* Info = nullptr;
 
@@ -32,8 +32,10 @@ TInfo::TInfo(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TInfo
   // The labels take the size of their texts in their final fonts.
   Label1->adjustSize();
   Label2->adjustSize();
-  // The outer corner, as designed; a window that has been moved is not centred by Qt.
+  // The outer corner, as designed; a window that has been moved is not centred by Qt. Each time
+  // it is shown, it stays there, or where the user left it, whenever its frame fits there.
   move(192, 107);
+  new ShowPlacement(*this, keptOnScreen);
 }
 
 TInfo::~TInfo() = default;
@@ -45,10 +47,4 @@ void TInfo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
-}
-
-void TInfo::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // At its designed place whenever it fits there, or where the user left it.
-  if (!event->spontaneous()) keepOnScreen(*this);
 }

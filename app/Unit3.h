@@ -6,7 +6,6 @@
 
 class QKeyEvent;
 class QLabel;
-class QShowEvent;
 class TBitBtn;
 class TImage;
 class TStaticText;
@@ -33,7 +32,6 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
 private:
   std::unique_ptr<Ui::TInfo> m_ui;

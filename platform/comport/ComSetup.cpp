@@ -2,11 +2,11 @@
 
 #include "ComPort.h"
 #include "ScreenPlacement.h"
+#include "ShowPlacement.h"
 #include "ui_ComSetup.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <array>
 #include <memory>
@@ -135,7 +135,9 @@ TComSetupFrm::TComSetupFrm(TComPort& port, const QStringList& ports, QWidget* pa
   showPortSettings(ports);
 
   adjustSize();
-  centreOnScreen();  // placed by us, so not over the parent
+  // Centred by us, so not over the parent, and by its frame once the window manager has told it.
+  move(centredOnScreen(*this, frameGeometry()));
+  new ShowPlacement(*this, centredOnScreen);
 }
 
 TComSetupFrm::~TComSetupFrm() = default;
@@ -182,22 +184,6 @@ void TComSetupFrm::apply() {
     if (flow != m_port.FlowControl()) m_port.SetFlowControl(flow);
   });
   if (!wasOpen) m_port.open();
-}
-
-// Centred, unless it is larger than the screen's available area: then its top-left corner is
-// kept on the area, with OK and Cancel as near as they can be.
-void TComSetupFrm::centreOnScreen() {
-  QRect frame = frameGeometry();
-  const QRect area = availableAreaAt(*this, frame.center());
-  if (area.isEmpty()) return;
-  frame.moveCenter(area.center());
-  move(withinArea(frame, area));
-}
-
-void TComSetupFrm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // The frame's size is known only once the window exists.
-  if (!event->spontaneous()) centreOnScreen();
 }
 
 void TComSetupFrm::keyPressEvent(QKeyEvent* event) {

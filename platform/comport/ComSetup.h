@@ -7,7 +7,6 @@
 #include <memory>
 
 class QKeyEvent;
-class QShowEvent;
 class TComPort;
 namespace Ui {
 class TComSetupFrm;
@@ -30,10 +29,8 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
 private:
-  void centreOnScreen();
   void showPortSettings(const QStringList& ports);
 
   TComPort& m_port;

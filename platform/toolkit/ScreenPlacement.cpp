@@ -25,10 +25,14 @@ QRect availableAreaAt(const QWidget& window, QPoint point) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
-void keepOnScreen(QWidget& window) {
-  const QRect frame = window.frameGeometry();
+QPoint keptOnScreen(const QWidget& window, QRect frame) {
   const QRect area = availableAreaAt(window, frame.topLeft());
-  if (area.isEmpty()) return;
-  const QPoint placed = withinArea(frame, area);
-  if (placed != frame.topLeft()) window.move(placed);
+  return area.isEmpty() ? frame.topLeft() : withinArea(frame, area);
+}
+
+QPoint centredOnScreen(const QWidget& window, QRect frame) {
+  const QRect area = availableAreaAt(window, frame.center());
+  if (area.isEmpty()) return frame.topLeft();
+  frame.moveCenter(area.center());
+  return withinArea(frame, area);
 }

@@ -15,7 +15,10 @@ QPoint withinArea(QRect frame, QRect area);
 // docks), or on the window's own screen when no screen is there; empty without any screen.
 QRect availableAreaAt(const QWidget& window, QPoint point);
 
-// Moves the top-level window, if need be, just enough that its frame lies within the available
-// area of its screen. Its decorations count from the time the window system has told them, so a
-// window shown for the first time is kept on the screen by its client area.
-void keepOnScreen(QWidget& window);
+// Where the top-level window's frame, the rectangle, goes to lie within the available area of its
+// screen: where it is when it lies there already, otherwise moved just enough.
+QPoint keptOnScreen(const QWidget& window, QRect frame);
+
+// Where the frame goes to be centred on the available area of its screen; when it is larger than
+// the area, its top-left corner is kept on the area.
+QPoint centredOnScreen(const QWidget& window, QRect frame);

@@ -113,6 +113,68 @@ QRect XClient::geometry(XWindowId window) {
   return {x, y, attributes.width, attributes.height};
 }
 
+XWindowId XClient::findViewable(const QString& title) {
+  if (!m_display) return 0;
+  g_lastError = 0;
+  const XWindowId found = findViewableBelow(DefaultRootWindow(m_display), title);
+  XSync(m_display, False);
+  return g_lastError ? 0 : found;
+}
+
+XWindowId XClient::findViewableBelow(XWindowId parent, const QString& title) {
+  Window root = 0;
+  Window parentOfParent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(m_display, parent, &root, &parentOfParent, &children, &count)) return 0;
+  const std::unique_ptr<Window, XFreeDeleter> owned(children);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+        attributes.map_state != IsViewable)
+      continue;
+    if (titleOf(children[i]) == title) return children[i];
+    if (const XWindowId below = findViewableBelow(children[i], title)) return below;
+  }
+  return 0;
+}
+
+QRect XClient::frame(XWindowId window) {
+  const QRect area = geometry(window);
+  if (area.isEmpty()) return {};
+  const Atom extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(m_display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) != Success ||
+      !data)
+    return {};
+  const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+  if (type != XA_CARDINAL || format != 32 || count != 4) return {};
+  // Left, right, top, bottom; Xlib hands 32-bit items over as longs.
+  const auto* side = reinterpret_cast<const long*>(data);
+  return area.adjusted(-int(side[0]), -int(side[2]), int(side[1]), int(side[3]));
+}
+
+bool XClient::windowManagerRuns() {
+  if (!m_display) return false;
+  const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) != Success ||
+      !data)
+    return false;
+  const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+  return type == XA_WINDOW && count == 1;
+}
+
 QImage XClient::grabScreen(const QRect& area) {
   if (!m_display) return {};
   return grab(DefaultRootWindow(m_display), area);

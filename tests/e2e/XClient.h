@@ -43,6 +43,13 @@ public:
 
   // A window's area on the screen; empty when it is gone.
   QRect geometry(XWindowId window);
+  // The viewable window with exactly this title, also inside a window manager's frame; 0 if none.
+  XWindowId findViewable(const QString& title);
+  // The frame a window manager has put around the window (_NET_FRAME_EXTENTS), around its area;
+  // empty while it has told none.
+  QRect frame(XWindowId window);
+  // A window manager runs (_NET_SUPPORTING_WM_CHECK on the root window).
+  bool windowManagerRuns();
   // What the screen shows in the area (root coordinates); null on failure.
   QImage grabScreen(const QRect& area);
   // The window's own contents (it must be on top where it matters); null on failure.
@@ -54,6 +61,7 @@ public:
 
 private:
   QString titleOf(XWindowId window);
+  XWindowId findViewableBelow(XWindowId parent, const QString& title);
   QImage grab(XWindowId drawable, const QRect& area);
 
   _XDisplay* m_display = nullptr;

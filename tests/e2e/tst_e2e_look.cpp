@@ -4,6 +4,7 @@
 // folder and are named in the output.
 #include "PanelLayout.h"
 #include "Session.h"
+#include "WindowManager.h"
 #include "XvfbServer.h"
 
 #include <QDir>
@@ -74,6 +75,8 @@ private slots:
   void dialogsOnTheScreen_data();
   void dialogsOnTheScreen();
   void speedButtonBevel();
+  void framedOnTheScreen_data();
+  void framedOnTheScreen();
 
 private:
   // Starts an X server with the given screen and the panel on it, with the program's own
@@ -306,6 +309,86 @@ void TestEndToEndLook::speedButtonBevel() {
   const QStringList frames = m_session->framesOnceThere(2);
   QCOMPARE(frames.size(), 2);
   QCOMPARE(frames.last(), QStringLiteral("00 00 00 00 00 00 00 00"));
+}
+
+// With a window manager, which frames the windows and tells their frames only once it maps them:
+// each window's frame, not only its client area, lies at its designed place where it fits,
+// otherwise on the screen from its first showing on; the settings dialog's frame is centred.
+void TestEndToEndLook::framedOnTheScreen_data() {
+  QTest::addColumn<QSize>("screen");
+  QTest::addColumn<QString>("button");  // opens the window to look at; empty for the panel
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<Place>("place");
+  QTest::addColumn<QPoint>("corner");  // the frame's, for Place::Exactly
+
+  QTest::newRow("1024x768, the panel: its frame at the designed place")
+      << QSize(1024, 768) << QString() << "Form1" << Place::Exactly << QPoint(279, 133);
+  QTest::newRow("400x300, the panel: its frame's top on the screen, its right edge at the screen's")
+      << QSize(400, 300) << QString() << "Form1" << Place::Exactly << QPoint(179, 0);
+  QTest::newRow("1024x768, Opis: its frame at the designed place")
+      << QSize(1024, 768) << "Informacja"
+      << "Info" << Place::Exactly << QPoint(192, 107);
+  QTest::newRow("400x300, Opis: its frame's top on the screen")
+      << QSize(400, 300) << "Informacja"
+      << "Info" << Place::Exactly << QPoint(29, 0);
+  QTest::newRow("1024x768, Parametry: its frame centred") << QSize(1024, 768) << "Ustawienia"
+                                                          << "Setup" << Place::Centred << QPoint();
+}
+
+void TestEndToEndLook::framedOnTheScreen() {
+  QFETCH(QSize, screen);
+  QFETCH(QString, button);
+  QFETCH(QString, title);
+  QFETCH(Place, place);
+  QFETCH(QPoint, corner);
+  try {
+    m_server = std::make_unique<XvfbServer>(screen);
+  } catch (const std::runtime_error& e) {
+    QFAIL(e.what());
+  }
+  const WindowManager manager(m_server->display());
+  QVERIFY2(manager.started(), "the window manager did not start");
+  m_session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
+                                        QStringList{}, Session::Port::PseudoTerminal);
+  Session& session = *m_session;
+  QVERIFY2(session.started(), "the program did not start");
+  // The frame of a viewable window with the title, once the window manager has told it.
+  const auto frameOf = [&](const QString& name) {
+    QRect frame;
+    session.waitUntil([&] {
+      const XWindowId window = session.x().findViewable(name);
+      frame = window ? session.x().frame(window) : QRect();
+      return !frame.isEmpty();
+    });
+    return frame;
+  };
+  const QRect panel = frameOf(QStringLiteral("Form1"));
+  QVERIFY2(!panel.isEmpty(), "no framed window \"Form1\" came up");
+  QRect frame = panel;
+  if (!button.isEmpty()) {
+    const XWindowId form = session.x().findViewable(QStringLiteral("Form1"));
+    const QPoint at = session.x().geometry(form).topLeft() + controlRect(button).center();
+    xdo(moveTo(at) << QStringLiteral("click") << QStringLiteral("1"));
+    frame = frameOf(title);
+    QVERIFY2(!frame.isEmpty(), qPrintable(QStringLiteral("no framed window \"%1\"").arg(title)));
+  }
+  savePicture(session.x().grabScreen(QRect(QPoint(0, 0), screen)), QStringLiteral("screen"));
+  const QRect whole(QPoint(0, 0), screen);
+  switch (place) {
+    case Place::Exactly: QCOMPARE(frame.topLeft(), corner); break;
+    case Place::Centred: {
+      QVERIFY2(whole.contains(frame), qPrintable(describe(frame)));
+      const QPoint offCentre = frame.center() - whole.center();
+      QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(describe(frame)));
+      break;
+    }
+    case Place::TopLeftCorner: break;
+  }
+  // On the screen as far as it fits: no edge beyond the screen's where the window is smaller.
+  QVERIFY2(frame.top() >= 0 && frame.left() >= 0, qPrintable(describe(frame)));
+  if (frame.width() <= screen.width()) QVERIFY(frame.right() < screen.width());
+  if (frame.height() <= screen.height()) QVERIFY(frame.bottom() < screen.height());
+  m_session.reset();  // before the window manager goes
 }
 
 QTEST_GUILESS_MAIN(TestEndToEndLook)

@@ -1,6 +1,7 @@
 // Where windows go on screens of several sizes: at their place when they fit there, otherwise
 // moved just enough to lie on the screen's available area, the top-left corner first.
 #include "ScreenPlacement.h"
+#include "ShowPlacement.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,8 +17,8 @@ const QRect Panel(279, 133, 227, 340);
 
 // A window that keeps itself on the screen each time it is shown, as the program's windows do.
 class PlacedWindow : public QWidget {
-protected:
-  void showEvent(QShowEvent*) override { ::keepOnScreen(*this); }
+public:
+  PlacedWindow() { new ShowPlacement(*this, keptOnScreen); }
 };
 }  // namespace
 
