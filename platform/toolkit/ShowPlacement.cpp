@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace {
 // The frame around the client area as Qt has it: none until the window manager has told, and
@@ -23,7 +24,7 @@ QMargins knownFrame(const QWidget& window) {
 }  // namespace
 
 ShowPlacement::ShowPlacement(QWidget& window, Place place)
-    : QObject(&window), m_window(window), m_place(place) {
+    : QObject(&window), m_window(window), m_place(std::move(place)) {
   window.installEventFilter(this);
 }
 

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 // Places a top-level window by its frame each time the program shows it, before it is mapped:
@@ -15,7 +17,7 @@ class ShowPlacement : public QObject {
 
 public:
   // Where a window's frame, the rectangle, is to go.
-  using Place = QPoint (*)(const QWidget& window, QRect frame);
+  using Place = std::function<QPoint(const QWidget& window, QRect frame)>;
   ShowPlacement(QWidget& window, Place place);
 
 protected:

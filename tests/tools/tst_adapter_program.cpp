@@ -108,6 +108,8 @@ private slots:
   void sleepsWhileIdle();
   void helpNeedsNoDisplay_data();
   void helpNeedsNoDisplay();
+  void commandLineNeedsNoDisplay_data();
+  void commandLineNeedsNoDisplay();
 };
 
 void TestAdapterProgram::frames_data() {
@@ -290,7 +292,6 @@ void TestAdapterProgram::helpNeedsNoDisplay_data() {
   QTest::addColumn<QString>("option");
   QTest::newRow("-h") << QStringLiteral("-h");
   QTest::newRow("--help") << QStringLiteral("--help");
-  QTest::newRow("--help-all") << QStringLiteral("--help-all");
 }
 
 void TestAdapterProgram::helpNeedsNoDisplay() {
@@ -301,6 +302,48 @@ void TestAdapterProgram::helpNeedsNoDisplay() {
   QCOMPARE(simulator->exitStatus(), QProcess::NormalExit);
   QCOMPARE(simulator->exitCode(), 0);
   QVERIFY(simulator->readAllStandardOutput().contains("--link <path>"));
+}
+
+// Answered without a display and without an application object that would need one: the version,
+// and for anything it does not take one line on standard error and status 2, never a crash.
+void TestAdapterProgram::commandLineNeedsNoDisplay_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("output");
+  QTest::addColumn<QByteArray>("error");  // its start; the whole of it is one line
+  QTest::newRow("--version") << QStringList{"--version"} << 0
+                             << QByteArray("kamera-adapter " KAMERA_VERSION "\n") << QByteArray();
+  QTest::newRow("an unknown option")
+      << QStringList{"--bogus"} << 2 << QByteArray()
+      << QByteArray("kamera-adapter: Unknown option 'bogus'. Try 'kamera-adapter --help'.");
+  QTest::newRow("a stray word") << QStringList{"COM1"} << 2 << QByteArray()
+                                << QByteArray("kamera-adapter: Unexpected argument 'COM1'.");
+  QTest::newRow("one of Qt's options") << QStringList{"-platform", "offscreen"} << 2 << QByteArray()
+                                       << QByteArray("kamera-adapter: Unknown option 'platform'.");
+  QTest::newRow("--help-all, which would list Qt's options")
+      << QStringList{"--help-all"} << 2 << QByteArray()
+      << QByteArray("kamera-adapter: Unknown option 'help-all'.");
+  QTest::newRow("--link without its path")
+      << QStringList{"--link"} << 2 << QByteArray()
+      << QByteArray("kamera-adapter: Missing value after '--link'.");
+  QTest::newRow("--beside that is no rectangle")
+      << QStringList{"--beside", "1,2,3"} << 2 << QByteArray()
+      << QByteArray("kamera-adapter: --beside takes x,y,width,height, not '1,2,3'.");
+}
+
+void TestAdapterProgram::commandLineNeedsNoDisplay() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, status);
+  QFETCH(QByteArray, output);
+  QFETCH(QByteArray, error);
+  const auto simulator = startWithoutDisplay(arguments);
+  QVERIFY(simulator->waitForFinished(LineTimeout));
+  QCOMPARE(simulator->exitStatus(), QProcess::NormalExit);
+  QCOMPARE(simulator->exitCode(), status);
+  QCOMPARE(simulator->readAllStandardOutput(), output);
+  const QByteArray said = simulator->readAllStandardError();
+  QVERIFY2(said.startsWith(error), said.constData());
+  QCOMPARE(said.count('\n'), error.isEmpty() ? 0 : 1);
 }
 
 void TestAdapterProgram::sleepsWhileIdle() {

@@ -2,6 +2,7 @@
 // camera head turning while a direction output is on.
 
 #include "AdapterWindow.h"
+#include "BesidePlace.h"
 #include "Frame.h"
 #include "Lamp.h"
 
@@ -32,6 +33,29 @@ class TestAdapterWindow : public QObject {
   Q_OBJECT
 
 private slots:
+  // The demo's two windows side by side: the simulator's beside the panel's designed frame.
+  void besidePlace_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("1280x1024: to the right, tops level")
+        << QRect(0, 0, 1280, 1024) << QSize(600, 500) << QPoint(514, 133);
+    QTest::newRow("700x768, no room to the right: to the left")
+        << QRect(0, 0, 700, 768) << QSize(250, 500) << QPoint(21, 133);
+    QTest::newRow("1024x768, room on neither side: at the right edge")
+        << QRect(0, 0, 1024, 768) << QSize(600, 500) << QPoint(424, 133);
+    QTest::newRow("a tall window: its top moved up just enough")
+        << QRect(0, 0, 1280, 600) << QSize(600, 550) << QPoint(514, 50);
+    QTest::newRow("fits exactly to the right")
+        << QRect(0, 0, 514 + 600, 768) << QSize(600, 500) << QPoint(514, 133);
+  }
+  void besidePlace() {
+    QFETCH(QRect, area);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, place);
+    QCOMPARE(::besidePlace(area, frame, QRect(279, 133, 227, 340)), place);
+  }
+
   void shows_data();
   void shows();
   void headTurnsWhileHeld();
