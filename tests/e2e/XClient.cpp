@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <memory>
+#include <vector>
 
 namespace {
 // Xlib's default handler ends the process on any error; a window that goes away between an event
@@ -32,6 +33,25 @@ struct XImageDeleter {
     if (image) XDestroyImage(image);
   }
 };
+
+// A property of 32-bit items (which Xlib hands over as longs); empty when the window has none of
+// that type.
+std::vector<long> itemsOf(Display* display, Window window, const char* name, Atom type,
+                          long count) {
+  Atom got = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, type,
+                         &got, &format, &items, &after, &data) != Success ||
+      !data)
+    return {};
+  const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+  if (got != type || format != 32) return {};
+  const auto* first = reinterpret_cast<const long*>(data);
+  return {first, first + items};
+}
 
 int channel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
@@ -142,37 +162,16 @@ XWindowId XClient::findViewableBelow(XWindowId parent, const QString& title) {
 QRect XClient::frame(XWindowId window) {
   const QRect area = geometry(window);
   if (area.isEmpty()) return {};
-  const Atom extents = XInternAtom(m_display, "_NET_FRAME_EXTENTS", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(m_display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) != Success ||
-      !data)
-    return {};
-  const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-  if (type != XA_CARDINAL || format != 32 || count != 4) return {};
-  // Left, right, top, bottom; Xlib hands 32-bit items over as longs.
-  const auto* side = reinterpret_cast<const long*>(data);
+  // Left, right, top, bottom.
+  const std::vector<long> side = itemsOf(m_display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+  if (side.size() != 4) return {};
   return area.adjusted(-int(side[0]), -int(side[2]), int(side[1]), int(side[3]));
 }
 
 bool XClient::windowManagerRuns() {
-  if (!m_display) return false;
-  const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
-                         &type, &format, &count, &after, &data) != Success ||
-      !data)
-    return false;
-  const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-  return type == XA_WINDOW && count == 1;
+  return m_display &&
+         itemsOf(m_display, DefaultRootWindow(m_display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1)
+                 .size() == 1;
 }
 
 QImage XClient::grabScreen(const QRect& area) {
