@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -59,6 +60,20 @@ std::optional<QMargins> extentsOf(xcb_connection_t* connection, xcb_window_t win
                   static_cast<int>(value[1]), static_cast<int>(value[3]));
 }
 
+// The screen's pixels in the window's own, which Qt's scaling (QT_SCALE_FACTOR) makes larger.
+QMargins inWindowPixels(QMargins margins, qreal ratio) {
+  const auto scaled = [ratio](int side) { return static_cast<int>(std::lround(side / ratio)); };
+  return {scaled(margins.left()), scaled(margins.top()), scaled(margins.right()),
+          scaled(margins.bottom())};
+}
+
+// The screen's pixels in the window's own, which Qt's scaling (QT_SCALE_FACTOR) makes larger.
+QMargins InWindowPixels(QMargins margins, qreal ratio) {
+  const auto scaled = [ratio](int side) { return static_cast<int>(std::lround(side / ratio)); };
+  return {scaled(margins.left()), scaled(margins.top()), scaled(margins.right()),
+          scaled(margins.bottom())};
+}
+
 }  // namespace
 
 std::optional<QMargins> askFrameExtents(QWidget& window) {
@@ -88,7 +103,8 @@ std::optional<QMargins> askFrameExtents(QWidget& window) {
   // the property itself is looked at, briefly, before the window is mapped.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   for (;;) {
-    if (const auto margins = extentsOf(connection, id, extents)) return margins;
+    if (const auto margins = extentsOf(connection, id, extents))
+      return inWindowPixels(*margins, window.devicePixelRatioF());
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
