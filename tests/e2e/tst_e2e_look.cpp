@@ -77,6 +77,7 @@ private slots:
   void speedButtonBevel();
   void framedOnTheScreen_data();
   void framedOnTheScreen();
+  void lampAtScaleTwo();
 
 private:
   // Starts an X server with the given screen and the panel on it, with the program's own
@@ -389,6 +390,37 @@ void TestEndToEndLook::framedOnTheScreen() {
   if (frame.width() <= screen.width()) QVERIFY(frame.right() < screen.width());
   if (frame.height() <= screen.height()) QVERIFY(frame.bottom() < screen.height());
   m_session.reset();  // before the window manager goes
+}
+
+// At QT_SCALE_FACTOR=2 the lamp's bulb is drawn at the screen's resolution, not enlarged from
+// its 15 by 15 pixels: the glass's middle and the teal around it at named screen pixels, and the
+// curve of the glass in blocks of 2 by 2 that are not of one colour.
+void TestEndToEndLook::lampAtScaleTwo() {
+  startPanel({1024, 768}, {QStringLiteral("QT_SCALE_FACTOR=2")});
+  if (QTest::currentTestFailed()) return;
+  // The lamp's area, 17 by 17 at 104,48, and the picture 1 pixel inside it, in screen pixels.
+  const QRect lamp(m_client.topLeft() + QPoint(104, 48) * 2, QSize(34, 34));
+  const QRgb teal = qRgb(0, 128, 128), glass = qRgb(200, 200, 200);
+  QImage shot;
+  m_session->waitUntil(
+      [&] {
+        shot = m_session->x().grabScreen(lamp);
+        return !shot.isNull() && shot.pixel(2 + 14, 2 + 12) == glass;
+      },
+      5s);
+  savePicture(shot, QStringLiteral("lamp"));
+  QVERIFY(!shot.isNull());
+  QCOMPARE(QColor(shot.pixel(2 + 14, 2 + 12)).name(), QColor(glass).name());  // glass, middle
+  QCOMPARE(QColor(shot.pixel(33, 0)).name(), QColor(teal).name());            // around it
+  QCOMPARE(QColor(shot.pixel(33, 33)).name(), QColor(teal).name());
+  int smooth = 0;
+  for (int y = 2; y < 32; y += 2)
+    for (int x = 2; x < 32; x += 2) {
+      const QRgb first = shot.pixel(x, y);
+      smooth += shot.pixel(x + 1, y) != first || shot.pixel(x, y + 1) != first ||
+                shot.pixel(x + 1, y + 1) != first;
+    }
+  QVERIFY2(smooth >= 8, qPrintable(QString::number(smooth)));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEndLook)
