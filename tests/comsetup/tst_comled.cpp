@@ -1,4 +1,5 @@
 #include "ComLed.h"
+#include "UnevenBlocks.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -100,13 +101,7 @@ private slots:
     QCOMPARE(picture.devicePixelRatio(), 2.0);
     QCOMPARE(picture.pixelColor(point), colour);
     // Along the glass's outline, blocks of 2 by 2 device pixels that are not of one colour.
-    int smooth = 0;
-    for (int y = 0; y < 30; y += 2)
-      for (int x = 0; x < 30; x += 2) {
-        const QRgb first = picture.pixel(x, y);
-        smooth += picture.pixel(x + 1, y) != first || picture.pixel(x, y + 1) != first ||
-                  picture.pixel(x + 1, y + 1) != first;
-      }
+    const int smooth = unevenBlocks(picture, QRect(0, 0, 30, 30));
     QVERIFY2(smooth >= 8, qPrintable(QString::number(smooth)));
   }
 

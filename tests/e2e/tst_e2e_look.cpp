@@ -4,6 +4,7 @@
 // folder and are named in the output.
 #include "PanelLayout.h"
 #include "Session.h"
+#include "UnevenBlocks.h"
 #include "WindowManager.h"
 #include "XvfbServer.h"
 
@@ -413,13 +414,7 @@ void TestEndToEndLook::lampAtScaleTwo() {
   QCOMPARE(QColor(shot.pixel(2 + 14, 2 + 12)).name(), QColor(glass).name());  // glass, middle
   QCOMPARE(QColor(shot.pixel(33, 0)).name(), QColor(teal).name());            // around it
   QCOMPARE(QColor(shot.pixel(33, 33)).name(), QColor(teal).name());
-  int smooth = 0;
-  for (int y = 2; y < 32; y += 2)
-    for (int x = 2; x < 32; x += 2) {
-      const QRgb first = shot.pixel(x, y);
-      smooth += shot.pixel(x + 1, y) != first || shot.pixel(x, y + 1) != first ||
-                shot.pixel(x + 1, y + 1) != first;
-    }
+  const int smooth = unevenBlocks(shot, QRect(2, 2, 30, 30));  // the picture's 15 by 15
   QVERIFY2(smooth >= 8, qPrintable(QString::number(smooth)));
 }
 
