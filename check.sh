@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of every C++ file, builds, and runs every test: the
-# whole suite on the ordinary build, the real serial drivers in QEMU guests, the validators of the
-# desktop entries, the metainfo and the Debian package, the suite again under
+# whole suite on the ordinary build, the real serial drivers in QEMU guests, the Windows programs
+# under Wine (built by scripts/build-windows, which builds what they need once), the validators
+# of the desktop entries, the metainfo and the Debian package, the suite again under
 # AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG
 # decoder's fuzzer for a bounded time, and each benchmark once, briefly.
 set -euo pipefail
@@ -51,11 +52,18 @@ run_ctest() {  # dir, ctest args...
 section "build"
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 section "tests"
-run_ctest build -j"$jobs" -LE 'e2e|fuzz|driver'
+run_ctest build -j"$jobs" -LE 'e2e|fuzz|driver|windows'
 section "end-to-end tests"
 run_ctest build -L e2e
 section "real serial drivers (8250 UART, ftdi_sio), in QEMU guests side by side"
 run_ctest build -L driver -j"$jobs"
+section "Windows programs (MinGW-w64), under Wine"
+if scripts/build-windows; then
+  configure_and_build build -DKAMERA_WINDOWS_BUILD="$root/build-windows"
+  run_ctest build -L windows
+else
+  echo "FAILED: scripts/build-windows"; failed=$((failed + 1)); status=1
+fi
 
 section "desktop entries, metainfo, icons and the Debian package"
 validated() {  # what, command...: one validator's verdict, counted with the tests
