@@ -67,7 +67,7 @@ QByteArray portDescription(const PortTarget& target) {
   if (!target.malformed) return name + " (no device)";
   const PortMapProblem& problem = *target.malformed;
   return name + " (no device: " + problem.where.toLocal8Bit() +
-         (problem.unreadable ? " cannot be read)" : " has a malformed mapping)");
+         (problem.unreadable() ? " cannot be read)" : " has a malformed mapping)");
 }
 
 QByteArray closedPortDescription(const QString& name) { return name.toLocal8Bit() + " (not open)"; }
@@ -79,7 +79,14 @@ void reportComFailure(const QByteArray& port, const QByteArray& device, const EC
   if (!port.isEmpty()) line = port + ": ";
   line += operationOf(failure.code()) + " failed: " + errorText(error).toLocal8Bit();
   if (error == EACCES && !port.isEmpty()) line += permissionHint(device);
-  if (error == EBUSY) line += "; another program holds the device";
+  if (!failure.detail().empty())
+    line += "; " + QByteArray::fromStdString(failure.detail());
+  else if (error == EBUSY)
+    line += "; another program holds the device";
+  if (error == ENOENT && !device.isEmpty())
+    line +=
+        "; is the adapter plugged in? A USB serial converter is best mapped by its stable "
+        "name under /dev/serial/by-id/";
   if (failure.code() == OpenFailedError && error == ENOTTY)
     line += "; the device is not a serial port";
   writeDiagnostic(line);

@@ -136,7 +136,7 @@ int TComPort::writeStr(std::string_view data) {
       try {
         openDevice();
       } catch (const EComPort& e) {
-        throw EComPort(WriteFailedError, e.winCode());
+        throw EComPort(WriteFailedError, e.winCode(), e.detail());
       }
     }
     if (!m_device)

@@ -53,8 +53,19 @@ std::string deviceOf(const std::string& path) {
   return resolved.get();
 }
 
+// What stands behind EBUSY at open: the way another program holds the device.
+EComPort heldBy(const char* hold, const std::string& device) {
+  return EComPort(OpenFailedError, EBUSY,
+                  std::string(hold) + "; it is free once that program lets it go (fuser -v " +
+                      device + " shows which)");
+}
+
+// A tty in exclusive mode refuses every other open but root's with EBUSY.
+constexpr const char* ExclusiveUse = "the device is in exclusive use by another opener (TIOCEXCL)";
+
 int openDevice(const std::string& device) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EBUSY) throw heldBy(ExclusiveUse, device);
   if (fd < 0) throw EComPort(OpenFailedError, errno);
   return fd;
 }
@@ -90,11 +101,13 @@ ComPortDevice::ComPortDevice(const std::string& path)
   // (TIOCEXCL does not keep out root). It comes before the modem lines: they and the exclusive
   // mode belong to the tty, so an open that is refused must leave them to whoever holds the port.
   // Held by another, it is refused as every other hold is, with EBUSY.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    throw EComPort(OpenFailedError, errno == EWOULDBLOCK ? EBUSY : errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) throw heldBy("another program holds its lock (flock)", m_device);
+    throw EComPort(OpenFailedError, errno);
+  }
   // Another program's exclusive mode does not keep out root, but it says the port is taken.
   if (int exclusive = 0; ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
-    throw EComPort(OpenFailedError, EBUSY);
+    throw heldBy(ExclusiveUse, m_device);
   // The adapter must never see DTR or RTS active.
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (ioctl(fd, TIOCMBIC, &lines) != 0 && !noModemLines(errno))
@@ -120,7 +133,8 @@ void ComPortDevice::applyBuffer(const BufferSizes& buffer) {
 }
 
 void ComPortDevice::applyLineSettings(const LineSettings& settings) {
-  if (const int error = lineSettingsError(settings)) throw EComPort(SetStateFailedError, error);
+  if (const std::string problem = lineSettingsProblem(settings); !problem.empty())
+    throw EComPort(SetStateFailedError, EINVAL, "no Linux serial port takes " + problem);
   const int fd = m_fd.get();
   termios before{};
   int rateBefore = 0;
@@ -141,7 +155,8 @@ void ComPortDevice::applyLineSettings(const LineSettings& settings) {
     error = setCustomBaud(fd, rate);
   if (error != 0) {
     restoreLine(fd, TCSANOW, before, rateBefore);  // the device keeps its old line settings
-    throw EComPort(SetStateFailedError, error);
+    throw EComPort(SetStateFailedError, error,
+                   error == EINVAL ? "the device refused " + lineDescription(settings) : "");
   }
   m_bitsPerCharacter = bitsPerCharacter(settings);
   m_bitsPerSecond = rate;

@@ -3,11 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
-// The serial layer's lines on standard error (which a desktop session keeps in its journal).
+// The program's lines on standard error (which a desktop session keeps in its journal).
 
 // "<system's text> (errno <number>)".
 QString errorText(int error);
 
-// One line on standard error, after "<program>: ", in one write. Control characters are shown
-// as \xNN, so that no device name or mapping can break the line or drive the terminal.
+// text as a terminal may show it: C0 controls, DEL and raw bytes 0x80-0x9F that are no part of
+// UTF-8 as \xNN, the C1 controls U+0080-U+009F and the bidirectional controls U+202A-U+202E and
+// U+2066-U+2069 as \uNNNN, so that nothing written can break a line, drive the terminal or turn
+// the line's text around. Everything else is kept, bytes that are no UTF-8 included.
+QByteArray shownOnTerminal(const QByteArray& text);
+
+// One line on standard error, "<program>: <text>", shown as shownOnTerminal does, in one write.
 void writeDiagnostic(const QByteArray& text);

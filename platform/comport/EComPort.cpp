@@ -3,6 +3,7 @@
 #include "ComTexts.h"
 
 #include <string>
+#include <utility>
 
 const char* comErrorText(int code) {
   switch (code) {
@@ -28,5 +29,8 @@ std::string messageFor(int code, int winCode) {
 
 }  // namespace
 
-EComPort::EComPort(int code, int winCode)
-    : std::runtime_error(messageFor(code, winCode)), m_code(code), m_winCode(winCode) {}
+EComPort::EComPort(int code, int winCode, std::string detail)
+    : std::runtime_error(messageFor(code, winCode)),
+      m_code(code),
+      m_winCode(winCode),
+      m_detail(std::move(detail)) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 int bitsPerSecondOf(BaudRateSetting rate, int customRate) {
@@ -35,18 +36,63 @@ int bitsPerCharacter(const LineSettings& settings) {
   return 1 + data + parity + stop;
 }
 
-int lineSettingsError(const LineSettings& settings) {
+namespace {
+
+const char* stopBitsText(StopBitsSetting bits) {
+  switch (bits) {
+    case StopBitsSetting::sbOneStopBit: return "1 stop bit";
+    case StopBitsSetting::sbOne5StopBits: return "1.5 stop bits";
+    case StopBitsSetting::sbTwoStopBits: return "2 stop bits";
+  }
+  return "";
+}
+
+std::string dataBitsText(DataBitsSetting bits) {
+  return std::to_string(5 + static_cast<int>(bits)) + " data bits";
+}
+
+const char* parityText(ParityBitsSetting bits) {
+  switch (bits) {
+    case ParityBitsSetting::prNone: return "no parity";
+    case ParityBitsSetting::prOdd: return "odd parity";
+    case ParityBitsSetting::prEven: return "even parity";
+    case ParityBitsSetting::prMark: return "mark parity";
+    case ParityBitsSetting::prSpace: return "space parity";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string lineSettingsProblem(const LineSettings& settings) {
   const bool fiveBits = settings.DataBits == DataBitsSetting::dbFive;
-  if (settings.StopBits == StopBitsSetting::sbOne5StopBits && !fiveBits) return EINVAL;
-  if (settings.StopBits == StopBitsSetting::sbTwoStopBits && fiveBits) return EINVAL;
-  if (bitsPerSecondOf(settings.BaudRate, settings.customBaudRate) <= 0) return EINVAL;
+  const std::string stopWithData =
+      std::string(stopBitsText(settings.StopBits)) + " with " + dataBitsText(settings.DataBits);
+  if (settings.StopBits == StopBitsSetting::sbOne5StopBits && !fiveBits)
+    return stopWithData + " (1.5 stop bits go with 5 data bits only)";
+  if (settings.StopBits == StopBitsSetting::sbTwoStopBits && fiveBits)
+    return stopWithData + " (5 data bits take 1 or 1.5 stop bits)";
+  if (const int rate = bitsPerSecondOf(settings.BaudRate, settings.customBaudRate); rate <= 0)
+    return "a rate of " + std::to_string(rate) + " bit/s";
   const FlowControlSettings& flow = settings.FlowControl;
-  if (flow.OutDSRFlow || flow.DSRSensitivity || flow.ControlDTR == DtrControl::dtrHandshake ||
-      flow.ControlRTS == RtsControl::rtsToggle)
-    return EINVAL;
-  if (settings.DiscardNull || (settings.Parity.Replace && settings.Parity.replaceChar != 0))
-    return EINVAL;
-  return 0;
+  if (flow.OutDSRFlow || flow.DSRSensitivity) return "flow control on DSR";
+  if (flow.ControlDTR == DtrControl::dtrHandshake) return "DTR handshaking";
+  if (flow.ControlRTS == RtsControl::rtsToggle) return "RTS toggling";
+  if (settings.DiscardNull) return "discarding NUL characters";
+  if (settings.Parity.Replace && settings.Parity.replaceChar != 0)
+    return "replacing bad characters with anything but NUL";
+  return {};
+}
+
+std::string lineDescription(const LineSettings& settings) {
+  std::string text = std::to_string(bitsPerSecondOf(settings.BaudRate, settings.customBaudRate)) +
+                     " bit/s, " + dataBitsText(settings.DataBits) + ", " +
+                     parityText(settings.Parity.Bits) + ", " + stopBitsText(settings.StopBits);
+  const FlowControlSettings& flow = settings.FlowControl;
+  if (flow.OutCTSFlow || flow.ControlRTS == RtsControl::rtsHandshake)
+    text += ", RTS/CTS flow control";
+  if (flow.XonXoffOut || flow.XonXoffIn) text += ", XON/XOFF flow control";
+  return text;
 }
 
 void makeRaw(termios& t) {

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <optional>
+#include <string>
 
 // Bits per second; brCustom stands for the custom rate.
 int bitsPerSecondOf(BaudRateSetting rate, int customRate);
@@ -13,10 +14,13 @@ std::optional<speed_t> standardSpeed(int bitsPerSecond);
 // Start, data, parity and stop bits of one character, for line-time estimates.
 int bitsPerCharacter(const LineSettings& settings);
 
-// 0, or EINVAL for what a Linux serial driver cannot do: 1.5 stop bits except with 5 data bits,
-// 2 stop bits with 5, flow control on DSR or DTR, RTS toggling, dropping NUL characters and
-// replacing bad characters with anything but NUL (which the line discipline delivers anyway).
-int lineSettingsError(const LineSettings& settings);
+// What of the settings a Linux serial driver cannot do, in words ("1.5 stop bits with 8 data
+// bits (...)"), or empty: 1.5 stop bits except with 5 data bits, 2 stop bits with 5, no rate, flow
+// control on DSR or DTR, RTS toggling, discarding NUL characters and replacing bad characters with
+// anything but NUL (which the line discipline delivers anyway). A port refuses them with EINVAL.
+std::string lineSettingsProblem(const LineSettings& settings);
+// The line in words: "9600 bit/s, 8 data bits, no parity, 1 stop bit", and the flow control.
+std::string lineDescription(const LineSettings& settings);
 
 // Raw mode: no input, output or local processing; the receiver on, modem control lines ignored.
 void makeRaw(termios& t);

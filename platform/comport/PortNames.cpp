@@ -1,15 +1,13 @@
 #include "PortNames.h"
 
 #include "DiagnosticLine.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -33,102 +31,121 @@ bool isDevicePath(const QString& path) {
   return path.startsWith(u"/dev/") && QDir::cleanPath(path) == path && path.size() > 5;
 }
 
-// The contents of a file, or the errno that kept it from being read.
-struct FileContents {
-  QByteArray text;
-  int error = 0;
-};
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-FileContents readFile(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {{}, errno};
-  FileContents contents;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      contents.text.append(buffer, n);
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      contents.error = errno;
-      break;
-    }
+QByteArray withoutBlanks(const QByteArray& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// A character that no one sees, or that a terminal acts on: an entry that holds one is not what it
+// looks like. Bytes that are no UTF-8 stay bytes, as device paths may hold them.
+QString hiddenCharacterIn(const QByteArray& entry) {
+  // Decoding drops a byte order mark that begins the bytes, so it is looked for as bytes.
+  if (entry.contains(ByteOrderMark))
+    return QStringLiteral("it holds the invisible character U+FEFF");
+  for (const char32_t c : QString::fromUtf8(entry).toUcs4()) {
+    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (c == 0) return QStringLiteral("it holds a NUL byte");
+    if (c == u'\t' || c == u' ') continue;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+      return QStringLiteral("it holds the control character %1").arg(code);
+    if (QChar::isSpace(c)) return QStringLiteral("it holds the invisible space %1").arg(code);
+    if (QChar::category(c) == QChar::Other_Format)
+      return QStringLiteral("it holds the invisible character %1").arg(code);
   }
-  ::close(fd);
-  return contents;
+  return {};
+}
+
+// What is wrong with an entry of visible characters; empty when it maps name to device.
+QString malformation(bool hasEquals, const QByteArray& name, const QByteArray& device) {
+  if (!hasEquals) return QStringLiteral("expected NAME=DEVICE, such as COM1=/dev/ttyUSB0");
+  if (name.isEmpty()) return QStringLiteral("no port name");
+  if (std::any_of(name.begin(), name.end(), isBlank))
+    return QStringLiteral("a port name has no blanks");
+  if (const QString digits = comDigits(QString::fromLocal8Bit(name));
+      !digits.isEmpty() && comNumber(digits) == 0)
+    return QStringLiteral("a COM port number starts at 1 and has no leading zero");
+  if (device.isEmpty()) return QStringLiteral("no device");
+  // Never a path relative to wherever the program happened to be started.
+  if (!device.startsWith('/')) return QStringLiteral("the device must be an absolute path");
+  if (device.contains('=')) return QStringLiteral("more than one '='");
+  return {};
 }
 
 }  // namespace
 
 QByteArray PortMapProblem::report() const {
-  if (unreadable) return where.toLocal8Bit() + ": " + reason.toLocal8Bit();
-  QByteArray line =
-      where.toLocal8Bit() + ": malformed port mapping \"" + entry + "\": " + reason.toLocal8Bit();
-  if (!name.isEmpty()) line += "; " + name.toLocal8Bit() + " is not opened";
-  return line;
+  if (unreadable())
+    return where.toLocal8Bit() + ": cannot be read: " + reason.toLocal8Bit() +
+           "; until it can, only the ports that an earlier source maps are opened";
+  const QByteArray mappedBy = source == PortMapSource::Form::List
+                                  ? "valid entries of KAMERA_PORTS map"
+                                  : "valid lines of this file or an earlier source map";
+  return where.toLocal8Bit() + ": malformed port mapping \"" + entry +
+         "\": " + reason.toLocal8Bit() + "; until it is corrected, only the ports that " +
+         mappedBy + " are opened";
 }
 
 PortMap::PortMap(const QList<PortMapSource>& sources) {
   for (const PortMapSource& source : sources) {
+    const qsizetype firstProblem = m_problems.size();
+    QByteArray text = source.text;
+    if (text.startsWith(ByteOrderMark)) text.remove(0, sizeof ByteOrderMark - 1);
     switch (source.kind) {
       case PortMapSource::Form::List:
-        for (const QByteArray& entry : source.text.split(';')) add(source.origin, 0, entry);
+        for (const QByteArray& entry : text.split(';')) add(source, 0, entry);
         break;
       case PortMapSource::Form::Lines: {
         int number = 0;
-        for (const QByteArray& line : source.text.split('\n'))
-          if (++number; !line.trimmed().startsWith('#')) add(source.origin, number, line);
+        for (QByteArray line : text.split('\n')) {
+          ++number;
+          if (line.endsWith('\r')) line.chop(1);  // a Windows line end
+          if (!withoutBlanks(line).startsWith('#')) add(source, number, line);
+        }
         break;
       }
       case PortMapSource::Form::Unreadable:
-        // The names it maps are unknown: none may fall back to a device of its own.
-        m_problems.append({source.origin,
-                           {},
-                           QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(source.text),
-                           {},
-                           true});
-        m_entries.append({{}, {}, m_problems.size() - 1});
+        m_problems.append({source.origin, {}, QString::fromLocal8Bit(text), {}, source.kind});
         break;
     }
+    // What it maps validly stands above this; no other name may go on past it.
+    if (m_problems.size() > firstProblem) m_entries.append({{}, {}, firstProblem});
   }
 }
 
-void PortMap::add(const QString& origin, int line, QByteArray entry) {
-  entry = entry.trimmed();
+void PortMap::add(const PortMapSource& source, int line, QByteArray entry) {
+  entry = withoutBlanks(entry);
   if (entry.isEmpty()) return;
   const qsizetype equals = entry.indexOf('=');
-  const QString name =
-      QString::fromLocal8Bit(equals < 0 ? QByteArray() : entry.left(equals).trimmed());
-  const QByteArray device = equals < 0 ? QByteArray() : entry.mid(equals + 1).trimmed();
+  const QByteArray nameBytes = equals < 0 ? QByteArray() : withoutBlanks(entry.left(equals));
+  const QString name = QString::fromLocal8Bit(nameBytes);
+  const QByteArray device = equals < 0 ? QByteArray() : withoutBlanks(entry.mid(equals + 1));
 
-  QString reason;
-  QString blocked = name;
-  const QString digits = comDigits(name);
-  if (equals < 0) {
-    reason = QStringLiteral("expected NAME=DEVICE");
-  } else if (name.isEmpty()) {
-    reason = QStringLiteral("no port name");
-  } else if (!digits.isEmpty() && comNumber(digits) == 0) {
-    reason = QStringLiteral("a COM port number starts at 1 and has no leading zero");
-    // "COM01" was meant as COM1, which must then not fall back to its own device.
+  // A name with a hidden character is not the name it shows, so no name is told from it.
+  QString reason = hiddenCharacterIn(entry);
+  QString blocked;
+  if (reason.isEmpty()) {
+    blocked = name;
+    reason = malformation(equals >= 0, nameBytes, device);
+    // "COM01" was meant as COM1, which a later entry must then not map either.
     bool ok = false;
-    if (const int number = digits.toInt(&ok); ok && number >= 1)
-      blocked = QStringLiteral("COM%1").arg(number);
-  } else if (device.isEmpty()) {
-    reason = QStringLiteral("no device");
-  } else if (!device.startsWith('/')) {
-    // Never a path relative to wherever the program happened to be started.
-    reason = QStringLiteral("the device must be an absolute path");
-  } else if (device.contains('=')) {
-    reason = QStringLiteral("more than one '='");
+    if (const QString digits = comDigits(name); !digits.isEmpty() && comNumber(digits) == 0)
+      if (const int number = digits.toInt(&ok); ok && number >= 1)
+        blocked = QStringLiteral("COM%1").arg(number);
   }
   if (reason.isEmpty()) {
     m_entries.append({name, device});
     return;
   }
-  const QString where = line > 0 ? QStringLiteral("%1:%2").arg(origin).arg(line) : origin;
-  m_problems.append({where, entry, reason, blocked});
+  const QString where =
+      line > 0 ? QStringLiteral("%1:%2").arg(source.origin).arg(line) : source.origin;
+  m_problems.append({where, entry, reason, blocked, source.kind});
   if (!blocked.isEmpty()) m_entries.append({blocked, {}, m_problems.size() - 1});
 }
 
@@ -144,7 +161,7 @@ PortTarget PortMap::resolve(const QString& name) const {
 }
 
 QStringList PortMap::names() const {
-  // Only the entry that decides a name counts, and nothing below an unreadable file.
+  // Only the entry that decides a name counts, and nothing below a source with a problem.
   QStringList names;
   QStringList decided;
   for (const Entry& entry : m_entries) {
@@ -173,13 +190,22 @@ PortMap portMapOfThisRun() {
         {QStringLiteral("KAMERA_PORTS"), PortMapSource::Form::List, qgetenv("KAMERA_PORTS")});
   for (const QByteArray& file : {userPortMapFile(), QByteArray(SystemPortMapFile)}) {
     if (file.isEmpty()) continue;
+    // A link is followed, as a user may keep the file elsewhere; what it leads to must still be a
+    // regular file.
+    const RegularFile contents =
+        readRegularFile(file.toStdString(), MaxPortMapFileSize, RegularFile::Links::Follow);
+    if (contents.missing) continue;
     const QString origin = QFile::decodeName(file);
-    const FileContents contents = readFile(file);
-    if (contents.error == 0)
-      sources.append({origin, PortMapSource::Form::Lines, contents.text});
-    else if (contents.error != ENOENT && contents.error != ENOTDIR)
+    if (contents.wasRead()) {
       sources.append(
-          {origin, PortMapSource::Form::Unreadable, errorText(contents.error).toLocal8Bit()});
+          {origin, PortMapSource::Form::Lines, QByteArray::fromStdString(contents.text)});
+      continue;
+    }
+    QByteArray why = QByteArray::fromStdString(contents.problem());
+    if (contents.error == 0)
+      why += " (a mapping file is a regular file of at most " +
+             QByteArray::number(qulonglong(MaxPortMapFileSize)) + " bytes)";
+    sources.append({origin, PortMapSource::Form::Unreadable, why});
   }
   PortMap map(sources);
 

@@ -5,14 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 
 // Port names and the devices behind them. The mappings are looked at first, in this order:
 // KAMERA_PORTS ("NAME=DEVICE;NAME=DEVICE"), the user's file and the system's file (one
-// NAME=DEVICE a line; blank lines and lines starting with '#' are skipped). The first source
-// that names a port decides, and within a source its first entry for the name. A name that
-// no mapping names: "COMn" (n >= 1, any letter case) is /dev/ttyS<n-1>, and an absolute path
-// under /dev names itself. Names do not depend on letter case; devices are bytes, as open(2)
+// NAME=DEVICE a line; blank lines and lines starting with '#' are skipped; blanks are spaces and
+// tabs). The first source that names a port decides, and within a source its first entry for the
+// name. A source with a malformed entry, or a file that cannot be read, lets no name that it does
+// not map validly go on to a later source or to its default device: the user meant a mapping. A
+// name that no mapping names: "COMn" (n >= 1, any letter case) is /dev/ttyS<n-1>, and an absolute
+// path under /dev names itself. Names do not depend on letter case; devices are bytes, as open(2)
 // takes them, never recoded.
 
 // One source of mappings: where it came from, for reports, and its bytes as read.
@@ -20,7 +23,7 @@ struct PortMapSource {
   enum class Form {
     List,        // entries split at ';' (KAMERA_PORTS)
     Lines,       // a file's lines
-    Unreadable,  // a file that is there but cannot be read; Text is the system's reason
+    Unreadable,  // a file that is there but cannot be read; text says why
   };
   QString origin;  // "KAMERA_PORTS" or the file's path
   Form kind = Form::List;
@@ -33,8 +36,9 @@ struct PortMapProblem {
   QByteArray entry;  // the malformed entry as written
   QString reason;    // what is wrong with it
   QString name;      // the name it tried to map, which is then not opened; empty when unknown
-  bool unreadable = false;  // a file that is there but cannot be read: no name falls back
+  PortMapSource::Form source = PortMapSource::Form::List;  // the kind of source it stands in
 
+  bool unreadable() const { return source == PortMapSource::Form::Unreadable; }
   QByteArray report() const;  // one line for standard error, without the program's name
 };
 
@@ -57,11 +61,11 @@ public:
 
 private:
   struct Entry {
-    QString name;  // empty: every name not mapped before it (an unreadable file)
+    QString name;  // empty: every name not mapped before it (a source with a problem)
     QByteArray device;
     qsizetype problem = -1;  // index into m_problems when the entry maps nothing
   };
-  void add(const QString& origin, int line, QByteArray entry);
+  void add(const PortMapSource& source, int line, QByteArray entry);
 
   QList<Entry> m_entries;  // in order of precedence
   QList<PortMapProblem> m_problems;
@@ -69,6 +73,10 @@ private:
 
 // The system's mapping file.
 inline constexpr char SystemPortMapFile[] = "/etc/kamera/ports";
+// The most a mapping file may hold. A line is a name and a device path of some 100 bytes, so a
+// mapping for every port a machine can have fits many times over; anything larger is no mapping
+// file, and is refused before it is read.
+inline constexpr std::size_t MaxPortMapFileSize = 65536;
 // The user's: $XDG_CONFIG_HOME/kamera/ports, or ~/.config/kamera/ports when that is not set to
 // an absolute path; empty when there is no home either.
 QByteArray userPortMapFile();

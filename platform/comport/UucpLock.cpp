@@ -1,6 +1,7 @@
 #include "UucpLock.h"
 
 #include "EComPort.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -23,32 +25,38 @@ std::string lockPathFor(const std::string& device) {
   return std::string(LockFolder) + "/LCK.." + name;
 }
 
-// Whose a lock file says it is: pid 0 when there is no such file, -1 when it names no process
-// (being written by its owner, damaged, or unreadable); the program's name when it gives one.
+// A lock holds a PID line, a program's name and a host's name, each far shorter than this; a larger
+// file is no lock of any program.
+constexpr std::size_t MaxLockFileSize = 1024;
+
+// What a lock file says: pid 0 when there is no such file; otherwise the process it names, with the
+// program's name when it gives one, or what keeps it from naming one.
 struct LockOwner {
   pid_t pid = 0;
   std::string program;
+  std::string damage;  // empty for a lock that names a process
 };
 
+// The lock folder is open to every user: a link, a FIFO, a device or a huge file may stand under a
+// lock's name. None of them is followed, opened or read whole.
 LockOwner ownerOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? 0 : -1, {}};
-  std::array<char, 512> buffer{};
-  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-  ::close(fd);
-  if (got <= 0) return {-1, {}};
-  const std::string text(buffer.data(), std::size_t(got));
+  const RegularFile file = readRegularFile(path, MaxLockFileSize, RegularFile::Links::Refuse);
+  if (file.missing) return {};
+  if (!file.wasRead()) return {0, {}, file.problem()};
+  const std::string& text = file.text;
+  if (text.empty()) return {0, {}, "it is empty"};
   const std::size_t start = text.find_first_not_of(' ');
   const std::size_t end = text.find('\n');
   const std::string digits =
       start == std::string::npos ? std::string() : text.substr(start, end - start);
   if (digits.empty() || digits.size() > 9 ||
       digits.find_first_not_of("0123456789") != std::string::npos)
-    return {-1, {}};
+    return {0, {}, "it names no process"};
   const auto pid = static_cast<pid_t>(std::stol(digits));
-  if (pid <= 0) return {-1, {}};
+  if (pid <= 0) return {0, {}, "it names no process"};
   const std::size_t nameEnd = end == std::string::npos ? end : text.find('\n', end + 1);
-  return {pid, end == std::string::npos ? std::string() : text.substr(end + 1, nameEnd - end - 1)};
+  return {
+      pid, end == std::string::npos ? std::string() : text.substr(end + 1, nameEnd - end - 1), {}};
 }
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -88,6 +96,12 @@ bool alive(const LockOwner& owner) {
   return program == running || (!shortName.empty() && program.substr(0, 15) == shortName);
 }
 
+// " (<program>)" for the lock's owner, when its name is known.
+std::string nameOf(const LockOwner& owner) {
+  std::string name = owner.program.empty() ? programOf(std::to_string(owner.pid)) : owner.program;
+  return name.empty() ? std::string() : " (" + baseName(name) + ")";
+}
+
 std::string hostName() {
   std::array<char, 256> name{};
   return gethostname(name.data(), name.size() - 1) == 0 ? name.data() : "";
@@ -120,9 +134,16 @@ UucpLock::UucpLock(const std::string& device) {
   // both replace the same stale lock are settled by the advisory lock on the device.
   for (int attempt = 0; attempt < 3 && m_path.empty(); ++attempt) {
     const LockOwner owner = ownerOf(path);
-    if (owner.pid < 0 || (owner.pid > 0 && alive(owner))) {
+    std::string refusal;
+    if (!owner.damage.empty())
+      refusal = "the lock file " + path + " is not a valid lock: " + owner.damage +
+                "; it may be removed once no program uses the device";
+    else if (owner.pid > 0 && alive(owner))
+      refusal = "process " + std::to_string(owner.pid) + nameOf(owner) +
+                " holds the device by its lock file " + path;
+    if (!refusal.empty()) {
       if (!candidate.empty()) ::unlink(candidate.c_str());
-      throw EComPort(OpenFailedError, EBUSY);
+      throw EComPort(OpenFailedError, EBUSY, refusal);
     }
     if (owner.pid > 0) ::unlink(path.c_str());  // its process is gone
     if (candidate.empty()) break;

@@ -10,9 +10,10 @@
 class UucpLock {
 public:
   // Takes the lock of device, a path with links resolved. A lock file of a living process, or
-  // one that names no process (being written, or unreadable), throws EComPort code 1 with EBUSY;
-  // one whose process is gone is replaced. Where the lock folder cannot be written (it is not
-  // open to every user on every system), the port goes without a lock file of its own.
+  // one that names no process (damaged, no regular file, or unreadable), throws EComPort code 1
+  // with EBUSY and says which; one whose process is gone is replaced. Where the lock folder
+  // cannot be written (it is not open to every user on every system), the port goes without a
+  // lock file of its own.
   explicit UucpLock(const std::string& device);
   ~UucpLock();  // removes the lock file, unless another program has taken it over meanwhile
   UucpLock(const UucpLock&) = delete;

@@ -22,8 +22,8 @@ private slots:
   void parseCatalogue();
   void errorMessage_data();
   void errorMessage();
-  void lineSettingsError_data();
-  void lineSettingsError();
+  void lineSettingsProblem_data();
+  void lineSettingsProblem();
   void lineTermios_data();
   void lineTermios();
   void readBackDetectsDroppedParts();
@@ -115,34 +115,37 @@ void ComPortUnits::errorMessage() {
   QCOMPARE(QString::fromUtf8(error.what()), message);
 }
 
-void ComPortUnits::lineSettingsError_data() {
+void ComPortUnits::lineSettingsProblem_data() {
   QTest::addColumn<DataBitsSetting>("dataBits");
   QTest::addColumn<StopBitsSetting>("stopBits");
-  QTest::addColumn<int>("error");
+  QTest::addColumn<QString>("problem");  // empty: the settings are possible
 
-  QTest::newRow("8N1") << DataBitsSetting::dbEight << StopBitsSetting::sbOneStopBit << 0;
+  QTest::newRow("8N1") << DataBitsSetting::dbEight << StopBitsSetting::sbOneStopBit << "";
   QTest::newRow("8 data, 2 stop") << DataBitsSetting::dbEight << StopBitsSetting::sbTwoStopBits
-                                  << 0;
+                                  << "";
   QTest::newRow("8 data, 1.5 stop")
-      << DataBitsSetting::dbEight << StopBitsSetting::sbOne5StopBits << EINVAL;
+      << DataBitsSetting::dbEight << StopBitsSetting::sbOne5StopBits
+      << "1.5 stop bits with 8 data bits (1.5 stop bits go with 5 data bits only)";
   QTest::newRow("7 data, 1.5 stop")
-      << DataBitsSetting::dbSeven << StopBitsSetting::sbOne5StopBits << EINVAL;
-  QTest::newRow("6 data, 2 stop") << DataBitsSetting::dbSix << StopBitsSetting::sbTwoStopBits << 0;
+      << DataBitsSetting::dbSeven << StopBitsSetting::sbOne5StopBits
+      << "1.5 stop bits with 7 data bits (1.5 stop bits go with 5 data bits only)";
+  QTest::newRow("6 data, 2 stop") << DataBitsSetting::dbSix << StopBitsSetting::sbTwoStopBits << "";
   QTest::newRow("5 data, 1.5 stop")
-      << DataBitsSetting::dbFive << StopBitsSetting::sbOne5StopBits << 0;
-  QTest::newRow("5 data, 2 stop") << DataBitsSetting::dbFive << StopBitsSetting::sbTwoStopBits
-                                  << EINVAL;
-  QTest::newRow("5 data, 1 stop") << DataBitsSetting::dbFive << StopBitsSetting::sbOneStopBit << 0;
+      << DataBitsSetting::dbFive << StopBitsSetting::sbOne5StopBits << "";
+  QTest::newRow("5 data, 2 stop")
+      << DataBitsSetting::dbFive << StopBitsSetting::sbTwoStopBits
+      << "2 stop bits with 5 data bits (5 data bits take 1 or 1.5 stop bits)";
+  QTest::newRow("5 data, 1 stop") << DataBitsSetting::dbFive << StopBitsSetting::sbOneStopBit << "";
 }
 
-void ComPortUnits::lineSettingsError() {
+void ComPortUnits::lineSettingsProblem() {
   QFETCH(DataBitsSetting, dataBits);
   QFETCH(StopBitsSetting, stopBits);
-  QFETCH(int, error);
+  QFETCH(QString, problem);
   LineSettings settings;
   settings.DataBits = dataBits;
   settings.StopBits = stopBits;
-  QCOMPARE(::lineSettingsError(settings), error);
+  QCOMPARE(QString::fromStdString(::lineSettingsProblem(settings)), problem);
 }
 
 void ComPortUnits::lineTermios_data() {

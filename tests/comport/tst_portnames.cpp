@@ -89,8 +89,8 @@ private slots:
         << QByteArray("COM1=/dev/pts/1;COM1=/dev/pts/2") << "COM1" << QByteArray("/dev/pts/1");
     QTest::newRow("blanks trimmed")
         << QByteArray(" COM1 = /dev/pts/4 ;") << "COM1" << QByteArray("/dev/pts/4");
-    QTest::newRow("no '=': no name can be told, COM1 keeps its device")
-        << QByteArray("COM1/dev/pts/7") << "COM1" << QByteArray("/dev/ttyS0");
+    QTest::newRow("no '=': no name can be told, and none falls back")
+        << QByteArray("COM1/dev/pts/7") << "COM1" << QByteArray();
     QTest::newRow("empty name") << QByteArray("=/dev/pts/7") << "" << QByteArray();
     QTest::newRow("junk around a good entry") << QByteArray(";;==;x=y=z;\x01\x02;COM2=/dev/pts/9;=")
                                               << "COM2" << QByteArray("/dev/pts/9");
@@ -106,8 +106,10 @@ private slots:
         << QByteArray("COM1=pts/4;COM1=/dev/pts/4") << "COM1" << QByteArray();
     QTest::newRow("a good first entry wins")
         << QByteArray("COM1=/dev/pts/4;COM1=pts/4") << "COM1" << QByteArray("/dev/pts/4");
-    QTest::newRow("a malformed entry keeps other names")
-        << QByteArray("COM1=pts/4") << "COM2" << QByteArray("/dev/ttyS1");
+    QTest::newRow("a malformed entry lets no other name fall back")
+        << QByteArray("COM1=pts/4") << "COM2" << QByteArray();
+    QTest::newRow("a malformed entry keeps what the source maps validly")
+        << QByteArray("COM1=pts/4;COM2=/dev/pts/5") << "COM2" << QByteArray("/dev/pts/5");
     QTest::newRow("a malformed device path name keeps it from itself")
         << QByteArray("/dev/ttyUSB0=ttyUSB1") << "/dev/ttyUSB0" << QByteArray();
     QTest::newRow("device bytes kept as they are")
@@ -163,6 +165,12 @@ private slots:
     QTest::newRow("blanks and Windows line ends trimmed")
         << none << none << QByteArray("\t COM1 = /dev/ttyUSB0 \r\n") << "COM1"
         << QByteArray("/dev/ttyUSB0") << "";
+    QTest::newRow("a byte order mark at the start of the file")
+        << none << none
+        << QByteArray(
+               "\xef\xbb\xbf"
+               "COM1=/dev/ttyUSB0\n")
+        << "COM1" << QByteArray("/dev/ttyUSB0") << "";
     QTest::newRow("no line end at the end")
         << none << none << QByteArray("COM2=/dev/ttyUSB2\nCOM1=/dev/ttyUSB0") << "COM1"
         << QByteArray("/dev/ttyUSB0") << "";
@@ -211,11 +219,12 @@ private slots:
     for (const char* name : {"COM1", "COM3", "/dev/ttyUSB0"}) {
       const PortTarget target = map.resolve(QString::fromLatin1(name));
       QCOMPARE(target.device, QByteArray());
-      QVERIFY(target.malformed && target.malformed->unreadable);
+      QVERIFY(target.malformed && target.malformed->unreadable());
     }
     QCOMPARE(map.problems().size(), 1);
     QCOMPARE(map.problems().front().report(),
-             QByteArray("USER: cannot be read: Permission denied (errno 13)"));
+             QByteArray("USER: cannot be read: Permission denied (errno 13); until it can, only "
+                        "the ports that an earlier source maps are opened"));
   }
 
   // What is reported, with the file and line (comments and blank lines counted).
@@ -229,21 +238,29 @@ private slots:
     QTest::newRow("a relative device in the variable")
         << QByteArray("COM2=/dev/pts/1;COM1=pts/4") << QByteArray()
         << QList<QByteArray>{
-               "KAMERA_PORTS: malformed port mapping \"COM1=pts/4\": the device "
-               "must be an absolute path; COM1 is not opened"};
+               "KAMERA_PORTS: malformed port mapping \"COM1=pts/4\": the device must be an "
+               "absolute path; until it is corrected, only the ports that valid entries of "
+               "KAMERA_PORTS map are opened"};
+    const QByteArray inFile =
+        "; until it is corrected, only the ports that valid lines of this file or an earlier "
+        "source map are opened";
     QTest::newRow("lines of the file")
         << QByteArray()
         << QByteArray("# adapters\n\nCOM1=\nCOM01=/dev/ttyUSB0\nCOM1 /dev/ttyUSB0\n")
         << QList<QByteArray>{
-               "SYSTEM:3: malformed port mapping \"COM1=\": no device; COM1 is not opened",
+               "SYSTEM:3: malformed port mapping \"COM1=\": no device" + inFile,
                "SYSTEM:4: malformed port mapping \"COM01=/dev/ttyUSB0\": a COM port number starts "
-               "at 1 and has no leading zero; COM1 is not opened",
-               "SYSTEM:5: malformed port mapping \"COM1 /dev/ttyUSB0\": expected NAME=DEVICE"};
+               "at 1 and has no leading zero" +
+                   inFile,
+               "SYSTEM:5: malformed port mapping \"COM1 /dev/ttyUSB0\": expected NAME=DEVICE, such "
+               "as COM1=/dev/ttyUSB0" +
+                   inFile};
     QTest::newRow("a later entry for a name is reported too")
         << QByteArray("COM1=/dev/pts/1;COM1=./x") << QByteArray()
         << QList<QByteArray>{
-               "KAMERA_PORTS: malformed port mapping \"COM1=./x\": the device must "
-               "be an absolute path; COM1 is not opened"};
+               "KAMERA_PORTS: malformed port mapping \"COM1=./x\": the device must be an "
+               "absolute path; until it is corrected, only the ports that valid entries of "
+               "KAMERA_PORTS map are opened"};
   }
   void problems() {
     QFETCH(QByteArray, env);
@@ -255,13 +272,75 @@ private slots:
     QCOMPARE(got, reports);
   }
 
+  // An entry mistyped or holding what no one sees maps nothing: its source lets no name that it
+  // does not map validly fall back, so that the frame never goes to whatever hangs on /dev/ttyS0,
+  // in a file as in the variable; what the source maps validly still opens.
+  void mistypedEntryMapsNothing_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("reason");
+
+    const QString expected = QStringLiteral("expected NAME=DEVICE, such as COM1=/dev/ttyUSB0");
+    QTest::newRow("a blank for '='") << QByteArray("COM1 /dev/ttyUSB0") << expected;
+    QTest::newRow("a colon for '='") << QByteArray("COM1:/dev/ttyUSB0") << expected;
+    QTest::newRow("a name alone") << QByteArray("COM1") << expected;
+    QTest::newRow("a blank inside the name")
+        << QByteArray("COM 1=/dev/ttyUSB0") << "a port name has no blanks";
+    QTest::newRow("a no-break space before the name") << QByteArray(
+                                                             "\xc2\xa0"
+                                                             "COM1=/dev/ttyUSB0")
+                                                      << "it holds the invisible space U+00A0";
+    QTest::newRow("an ideographic space") << QByteArray(
+                                                 "\xe3\x80\x80"
+                                                 "COM1=/dev/ttyUSB0")
+                                          << "it holds the invisible space U+3000";
+    QTest::newRow("a zero-width space inside the name")
+        << QByteArray("CO\xe2\x80\x8bM1=/dev/ttyUSB0") << "it holds the invisible character U+200B";
+    QTest::newRow("a zero-width joiner after the device")
+        << QByteArray("COM1=/dev/ttyUSB0\xe2\x80\x8d") << "it holds the invisible character U+200D";
+    QTest::newRow("a word joiner")
+        << QByteArray("COM1\xe2\x81\xa0=/dev/ttyUSB0") << "it holds the invisible character U+2060";
+    QTest::newRow("a byte order mark inside")
+        << QByteArray("COM1=\xef\xbb\xbf/dev/ttyUSB0") << "it holds the invisible character U+FEFF";
+    QTest::newRow("a byte order mark at the start of a later entry")
+        << QByteArray(
+               "\xef\xbb\xbf"
+               "COM1=/dev/ttyUSB0")
+        << "it holds the invisible character U+FEFF";
+    QTest::newRow("a right-to-left override")
+        << QByteArray("COM1=/dev/\xe2\x80\xaettyUSB0") << "it holds the invisible character U+202E";
+    QTest::newRow("a vertical tab")
+        << QByteArray("COM1=/dev/ttyUSB0\v") << "it holds the control character U+000B";
+    QTest::newRow("a NUL at the start")
+        << QByteArray("\0COM1=/dev/ttyUSB0", 18) << "it holds a NUL byte";
+    QTest::newRow("a NUL inside the device")
+        << QByteArray("COM1=/dev/tty\0USB0", 18) << "it holds a NUL byte";
+  }
+  void mistypedEntryMapsNothing() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, reason);
+    const QByteArray system = "COM1=/dev/ttyUSB9\n";
+    for (const PortMap& map : {mapOf({}, "COM2=/dev/ttyUSB2\n" + entry + '\n', system),
+                               mapOf("COM2=/dev/ttyUSB2;" + entry, {}, system)}) {
+      QCOMPARE(map.resolve(QStringLiteral("COM1")).device, QByteArray());
+      QCOMPARE(map.resolve(QStringLiteral("COM3")).device, QByteArray());
+      QCOMPARE(map.resolve(QStringLiteral("COM2")).device, QByteArray("/dev/ttyUSB2"));
+      QCOMPARE(map.problems().size(), 1);
+      QCOMPARE(map.problems().front().reason, reason);
+      QCOMPARE(map.problems().front().entry, entry);
+    }
+  }
+
   // The settings dialog lists the names that map a device, each once, in order of precedence.
   void names() {
-    const PortMap map =
-        mapOf("COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4",
-              "COM9=relative\nAUX=/dev/ttyUSB0\n", "adapter=/dev/ttyUSB1\nCOM1=/dev/x\n");
+    const PortMap map = mapOf("COM2=/dev/pts/1;com2=/dev/pts/2;Adapter=/dev/pts/4",
+                              "AUX=/dev/ttyUSB0\n", "adapter=/dev/ttyUSB1\nCOM1=/dev/x\n");
     QCOMPARE(map.names(), (QStringList{"COM2", "Adapter", "AUX", "COM1"}));
     QVERIFY(mapOf({}).names().isEmpty());
+    // Nothing below a source with a malformed entry is opened, so nothing of it is offered.
+    const PortMap junk =
+        mapOf("COM2=/dev/pts/1;junk;com2=/dev/pts/2;COM0=/dev/pts/3;Adapter=/dev/pts/4",
+              "AUX=/dev/ttyUSB0\n");
+    QCOMPARE(junk.names(), (QStringList{"COM2", "Adapter"}));
     // A name whose deciding entry is malformed cannot be opened, so it is not offered.
     QCOMPARE(mapOf("COM1=pts/4;COM1=/dev/pts/4;COM2=/dev/pts/5").names(), QStringList{"COM2"});
     const PortMap unreadable({{QStringLiteral("KAMERA_PORTS"), Form::List, "COM2=/dev/pts/2"},
@@ -317,20 +396,60 @@ private slots:
     QCOMPARE(portMapOfThisRun().resolve(QStringLiteral("COM7")).device, QByteArray("/dev/ttyUSB5"));
     QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(file) +
                              ":3: malformed port mapping \"COM8=ttyUSB4\": the device must be an "
-                             "absolute path; COM8 is not opened\n");
+                             "absolute path; until it is corrected, only the ports that valid "
+                             "lines of this file or an earlier source map are opened\n");
   }
 
-  // A "ports" that cannot be read (here a folder) is told, and no name falls back below it.
-  void thisRunsUnreadableFile() {
+  // What stands under the user's file's name: a regular file, also through a link, of at most the
+  // bound is read; anything else is told as a file that cannot be read, and then no name falls
+  // back below it. None of these may be opened as a device or read whole.
+  void thisRunsFileInTheWay_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("problem");  // empty: the file maps COM1 to /dev/ttyUSB7
+
+    const QByteArray rule = " (a mapping file is a regular file of at most 65536 bytes)";
+    QTest::newRow("a link to a regular file") << "link" << QByteArray();
+    QTest::newRow("a file of the largest size") << "largest" << QByteArray();
+    QTest::newRow("a directory") << "directory"
+                                 << "not a regular file but a directory" + rule;
+    QTest::newRow("a link to a character device")
+        << "device"
+        << "not a regular file but a character device" + rule;
+    QTest::newRow("one byte too large") << "too large"
+                                        << "larger than 65536 bytes" + rule;
+  }
+  void thisRunsFileInTheWay() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, problem);
     QTemporaryDir config;
     const ScopedEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const ScopedEnv env("KAMERA_PORTS", QByteArray());
-    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("kamera/ports")));
+    const QString file = config.filePath(QStringLiteral("kamera/ports"));
+    const QByteArray mapping = "COM1=/dev/ttyUSB7\n";
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("kamera")));
+    if (kind == u"link") {
+      QVERIFY(writeFile(config.filePath(QStringLiteral("kept/ports")), mapping));
+      QVERIFY(QFile::link(config.filePath(QStringLiteral("kept/ports")), file));
+    } else if (kind == u"largest" || kind == u"too large") {
+      const qsizetype size = kind == u"largest" ? 65536 : 65537;
+      QVERIFY(writeFile(file, QByteArray(size - mapping.size() - 1, '#') + '\n' + mapping));
+    } else if (kind == u"directory") {
+      QVERIFY(QDir(config.path()).mkpath(QStringLiteral("kamera/ports")));
+    } else if (kind == u"device") {
+      QVERIFY(QFile::link(QStringLiteral("/dev/null"), file));
+    }
     StderrCapture err;
     const PortTarget target = portMapOfThisRun().resolve(QStringLiteral("COM1"));
-    QCOMPARE(target.device, QByteArray());
-    QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(config.path()) +
-                             "/kamera/ports: cannot be read: Is a directory (errno 21)\n");
+    if (problem.isEmpty()) {
+      QCOMPARE(target.device, QByteArray("/dev/ttyUSB7"));
+      QCOMPARE(err.text(), QByteArray());
+    } else {
+      QCOMPARE(target.device, QByteArray());
+      QCOMPARE(err.text(), "tst_portnames: " + QFile::encodeName(file) +
+                               ": cannot be read: " + problem +
+                               "; until it can, only the ports that an earlier source maps are "
+                               "opened\n");
+    }
   }
 
   // The program's name, then the report, with control characters shown, not written.
@@ -341,8 +460,9 @@ private slots:
     StderrCapture err;
     portMapOfThisRun();
     QCOMPARE(err.text(), QByteArray("tst_portnames: KAMERA_PORTS: malformed port mapping "
-                                    "\"COM3=\\x1b[2J\\x0ax\\x7f\": the device must be an absolute "
-                                    "path; COM3 is not opened\n"));
+                                    "\"COM3=\\x1b[2J\\x0ax\\x7f\": it holds the control "
+                                    "character U+001B; until it is corrected, only the ports that "
+                                    "valid entries of KAMERA_PORTS map are opened\n"));
   }
 };
 
