@@ -1,17 +1,24 @@
 #include "CommandLine.h"
 
+#include "DiagnosticLine.h"
 #include "PortNames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QString>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
 
-void print(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
+// Whether all of text reached standard output; a full disk or a closed pipe is a failure to tell.
+bool print(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  const bool written =
+      std::fwrite(bytes.constData(), 1, bytes.size(), stdout) == std::size_t(bytes.size());
+  return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
 }
 
 }  // namespace
@@ -48,12 +55,15 @@ int answerCommandLine(int argc, char** argv) {
   else if (!parser.isSet(help) && !parser.isSet(version))
     refusal = QStringLiteral("Unexpected argument '%1'.").arg(QString::fromLocal8Bit(argv[1]));
   if (!refusal.isEmpty()) {
-    print(stderr, QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, refusal.simplified()));
+    writeDiagnostic(QStringLiteral("%1 Try '%2 --help'.").arg(refusal, program).toLocal8Bit());
     return 2;
   }
-  if (parser.isSet(help))
-    print(stdout, parser.helpText());
-  else
-    print(stdout, QStringLiteral("%1 %2\n").arg(program, QCoreApplication::applicationVersion()));
+  const QString text = parser.isSet(help) ? parser.helpText()
+                                          : QStringLiteral("%1 %2\n").arg(
+                                                program, QCoreApplication::applicationVersion());
+  if (!print(text)) {
+    writeDiagnostic("write error: " + errorText(errno).toLocal8Bit());
+    return 1;
+  }
   return 0;
 }
