@@ -63,6 +63,7 @@ QByteArray permissionHint(const QByteArray& device) {
 
 QByteArray portDescription(const PortTarget& target) {
   const QByteArray name = target.name.toLocal8Bit();
+  if (target.url) return name + " (" + QByteArray::fromStdString(target.url->text()) + ')';
   if (!target.device.isEmpty()) return name + " (" + target.device + ')';
   if (!target.malformed) return name + " (no device)";
   const PortMapProblem& problem = *target.malformed;
@@ -89,6 +90,57 @@ void reportComFailure(const QByteArray& port, const QByteArray& device, const EC
         "name under /dev/serial/by-id/";
   if (failure.code() == OpenFailedError && error == ENOTTY)
     line += "; the device is not a serial port";
+  writeDiagnostic(line);
+  errno = saved;
+}
+
+namespace {
+
+// What to look at when a port served over the network fails, by the operation and the error.
+QByteArray networkHint(int code, int error, const NetUrl& url) {
+  const QByteArray host = QByteArray::fromStdString(url.host);
+  const QByteArray port = QByteArray::number(url.port);
+  const bool opening = code == OpenFailedError;
+  switch (error) {
+    case ECONNREFUSED:
+      return "nothing listens at " + host + " port " + port +
+             ": is ser2net running there, and is " + port + " the port of its accepter?";
+    case ENXIO: return "the host \"" + host + "\" is not known: is its name right?";
+    case EAGAIN:
+      return "the name \"" + host + "\" cannot be looked up now: is the name server reachable?";
+    case EHOSTUNREACH:
+    case ENETUNREACH: return host + " cannot be reached from this computer: is the network up?";
+    case EPROTONOSUPPORT:
+      return "the server does not speak RFC 2217: serve the port with the accepter "
+             "telnet(rfc2217),tcp,... or map it as tcp://" +
+             host + ':' + port;
+    case ETIMEDOUT:
+      if (code == WriteFailedError)
+        return "the server took the frame too late; the connection is dropped and made again at "
+               "the next change";
+      return "no answer in time: is " + host + " up, is " + port +
+             " the port, and does the server there speak RFC 2217?";
+    case ECONNRESET:
+    case EPIPE:
+      if (opening)
+        return "the server closed the connection: is another client connected (ser2net admits "
+               "one), or can the server not open its device?";
+      return "the connection was lost; the next change makes it again";
+    case EINVAL:
+      if (code == SetStateFailedError) return "the server did not take these line settings";
+      return {};
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void reportNetFailure(const QByteArray& port, const NetUrl& url, const EComPort& failure) {
+  const int saved = errno;
+  QByteArray line = port + ": " + operationOf(failure.code()) +
+                    " failed: " + errorText(failure.winCode()).toLocal8Bit();
+  if (const QByteArray hint = networkHint(failure.code(), failure.winCode(), url); !hint.isEmpty())
+    line += "; " + hint;
   writeDiagnostic(line);
   errno = saved;
 }

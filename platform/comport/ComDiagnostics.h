@@ -21,3 +21,6 @@ QByteArray closedPortDescription(const QString& name);
 // The line about failure; port is empty for a failure that concerns no port, device the path
 // that the permission hint looks at (empty when there is none).
 void reportComFailure(const QByteArray& port, const QByteArray& device, const EComPort& failure);
+// The line about a failure of a port served over the network, with what to look at on the way to
+// the server at url.
+void reportNetFailure(const QByteArray& port, const NetUrl& url, const EComPort& failure);

@@ -39,7 +39,7 @@ FileDescriptor made(int fd) {
 
 }  // namespace
 
-ComEventWatcher::ComEventWatcher(int deviceFd, ComEvents events, Deliver deliver)
+ComEventWatcher::ComEventWatcher(int deviceFd, ComEvents events, EventDelivery deliver)
     : m_deviceFd(deviceFd),
       m_epollFd(made(epoll_create1(EPOLL_CLOEXEC))),
       m_wakeFd(made(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),

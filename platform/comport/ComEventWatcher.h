@@ -6,7 +6,6 @@
 #include <QSocketNotifier>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -20,13 +19,9 @@
 // polling or to TIOCMIWAIT, which cannot be interrupted.
 class ComEventWatcher {
 public:
-  // The events seen, and whether the device hung up: gone for good, as when the far end of a
-  // pseudo-terminal closes or a USB adapter is pulled out.
-  using Deliver = std::function<void(ComEvents events, bool hungUp)>;
-
   // deliver runs on the calling thread. Throws EComPort code 1 when the system has no room for
   // the thread or its descriptors.
-  ComEventWatcher(int deviceFd, ComEvents events, Deliver deliver);
+  ComEventWatcher(int deviceFd, ComEvents events, EventDelivery deliver);
   ~ComEventWatcher();  // stops the thread and joins it
   ComEventWatcher(const ComEventWatcher&) = delete;
   ComEventWatcher& operator=(const ComEventWatcher&) = delete;
@@ -45,7 +40,7 @@ private:
   std::atomic<ComEvents> m_events;
   std::atomic<ComEvents> m_pending{0};
   std::atomic<bool> m_stop{false};
-  Deliver m_deliver;
+  EventDelivery m_deliver;
   std::unique_ptr<QSocketNotifier> m_notifier;  // after m_notifyFd: destroyed first
   std::thread m_thread;
 };

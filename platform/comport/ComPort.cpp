@@ -3,7 +3,9 @@
 #include "ComDiagnostics.h"
 #include "ComPortDevice.h"
 #include "EComPort.h"
+#include "NetComDevice.h"
 #include "PortNames.h"
+#include "SettingRules.h"
 
 #include <cerrno>
 
@@ -27,8 +29,11 @@ bool store(T& member, const T& value) {
   return true;
 }
 
-// What a write or the watcher meets once the device itself is gone, not just stalled.
-bool deviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+// The device that a port's name leads to, opened.
+std::unique_ptr<ComDevice> openedDevice(const PortTarget& target) {
+  if (target.url) return std::make_unique<NetComDevice>(*target.url);
+  return std::make_unique<ComPortDevice>(target.device.toStdString());
+}
 
 }  // namespace
 
@@ -45,7 +50,9 @@ auto TComPort::reported(Operation operation) -> decltype(operation()) {
 // The line names the device that failed: the one open, the one being opened, or the one lost;
 // only a write with none of them names the port alone.
 void TComPort::report(const EComPort& failure) const {
-  if (m_device || m_lost || failure.code() != WriteFailedError)
+  if ((m_device || m_lost || failure.code() != WriteFailedError) && m_target.url)
+    reportNetFailure(portDescription(m_target), *m_target.url, failure);
+  else if (m_device || m_lost || failure.code() != WriteFailedError)
     reportComFailure(portDescription(m_target), m_target.device, failure);
   else
     reportComFailure(closedPortDescription(m_port), {}, failure);
@@ -100,9 +107,10 @@ void TComPort::openDevice() {
   m_target = portMapOfThisRun().resolve(m_port);
   // A name whose mapping is malformed is refused, never opened as the device it would name
   // without a mapping.
-  if (m_target.device.isEmpty())
+  if (m_target.device.isEmpty() && !m_target.url)
     throw EComPort(OpenFailedError, m_target.malformed ? EINVAL : ENOENT);
-  m_device = std::make_unique<ComPortDevice>(m_target.device.toStdString());
+  const bool wasLost = m_lost;
+  m_device = openedDevice(m_target);
   try {
     ++m_openings;
     applyBuffer();
@@ -111,6 +119,7 @@ void TComPort::openDevice() {
     startWatching();
   } catch (...) {
     m_device.reset();
+    m_lost = wasLost;  // a failed open is no loss: only a lost device is opened again by a write
     throw;
   }
   m_lost = false;
@@ -143,8 +152,8 @@ int TComPort::writeStr(std::string_view data) {
       throw EComPort(WriteFailedError, EBADF);  // what the system says to a closed handle
     try {
       return m_device->write(data, m_timeouts);
-    } catch (const EComPort& e) {
-      if (deviceGone(e.winCode())) lose();
+    } catch (const EComPort&) {
+      loseIfGone();
       throw;
     }
   });
@@ -153,6 +162,10 @@ int TComPort::writeStr(std::string_view data) {
 void TComPort::lose() {
   m_device.reset();
   m_lost = true;
+}
+
+void TComPort::loseIfGone() {
+  if (m_device && m_device->gone()) lose();
 }
 
 void TComPort::beginUpdate() { ++m_updateCount; }
@@ -166,9 +179,25 @@ void TComPort::endUpdate() {
   });
 }
 
-void TComPort::applyBuffer() { m_device->applyBuffer(m_buffer); }
-void TComPort::applyLineSettings() { m_device->applyLineSettings(m_line); }
-void TComPort::applyTimeouts() { m_device->applyTimeouts(m_timeouts); }
+// The system sizes its queues itself; only sizes that are none are refused.
+void TComPort::applyBuffer() {
+  if (const int error = bufferSizesError(m_buffer)) throw EComPort(SetupComFailedError, error);
+}
+
+// A connection lost while the settings went to it is let go at once, as at a write.
+void TComPort::applyLineSettings() {
+  try {
+    m_device->applyLineSettings(m_line);
+  } catch (const EComPort&) {
+    loseIfGone();
+    throw;
+  }
+}
+
+void TComPort::applyTimeouts() {
+  if (const int error = timeoutsError(m_timeouts)) throw EComPort(TimeoutsFailedError, error);
+  m_device->applyTimeouts(m_timeouts);
+}
 
 void TComPort::settingChanged() {
   if (applyNow()) reported([this] { applyLineSettings(); });

@@ -9,13 +9,14 @@
 #include <memory>
 #include <string_view>
 
-// The serial port component: its settings, open, the string write and close, on POSIX termios.
-// Settings changed while the port is open reach the device at once, or, inside
+// The serial port component: its settings, open, the string write and close, over a serial
+// device of this computer or a port served over the network, whichever the port's name leads to
+// (PortNames.h). Settings changed while the port is open reach the device at once, or, inside
 // beginUpdate/endUpdate, all together at endUpdate. Each public operation that fails writes one
 // line about it on standard error (ComDiagnostics.h) before its EComPort leaves it.
 
 class EComPort;
-class ComPortDevice;  // the open device and its event-watching thread
+class ComDevice;  // the open device, with whatever watches it
 
 class TComPort : public QObject {
   Q_OBJECT
@@ -43,8 +44,9 @@ public:
   ComEvents Events() const { return m_events; }
   void SetEvents(ComEvents events);
 
-  // False also once the device is found gone (a write or the watcher meets EIO, ENXIO, ENODEV
-  // or a hang-up): it is released at once, so that its name is free for the device's return.
+  // False also once the device is found gone (a write or the watcher meets a device pulled out,
+  // a connection that the server closed, or a hang-up): it is released at once, so that its
+  // name is free for the device's return.
   bool Connected() const;
   // Opens the device named by Port for exclusive use and applies the queue sizes, the line
   // settings and the time-outs, in that order; does nothing when already open. Throws EComPort.
@@ -77,7 +79,8 @@ private:
   void settingChanged();  // applies the line settings now unless updating or closed
   bool applyNow() const { return m_device && m_updateCount == 0; }
   void startWatching();
-  void lose();  // the device is gone: released without a purge, to be opened again at a write
+  void lose();        // the device is gone: released without a purge, to be opened again at a write
+  void loseIfGone();  // after a failure, if it showed the device gone
 
   QString m_port = QStringLiteral("COM1");
   PortTarget m_target;  // what the last open resolved the port's name to
@@ -88,5 +91,5 @@ private:
   int m_updateCount = 0;
   bool m_lost = false;      // the device went away while open
   unsigned m_openings = 0;  // tells a late hang-up notice from the device now open
-  std::unique_ptr<ComPortDevice> m_device;
+  std::unique_ptr<ComDevice> m_device;
 };

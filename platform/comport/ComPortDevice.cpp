@@ -127,11 +127,6 @@ ComPortDevice::~ComPortDevice() {
   ioctl(m_fd.get(), TIOCNXCL);
 }
 
-void ComPortDevice::applyBuffer(const BufferSizes& buffer) {
-  // Linux sizes its queues itself; only nonsense is refused.
-  if (buffer.InputSize <= 0 || buffer.OutputSize <= 0) throw EComPort(SetupComFailedError, EINVAL);
-}
-
 void ComPortDevice::applyLineSettings(const LineSettings& settings) {
   if (const std::string problem = lineSettingsProblem(settings); !problem.empty())
     throw EComPort(SetStateFailedError, EINVAL, "no Linux serial port takes " + problem);
@@ -178,7 +173,6 @@ void ComPortDevice::setModemLines(const FlowControlSettings& flow) {
 }
 
 void ComPortDevice::applyTimeouts(const TimeoutSettings& timeouts) {
-  if (const int error = timeoutsError(timeouts)) throw EComPort(TimeoutsFailedError, error);
   const int fd = m_fd.get();
   termios t{};
   if (tcgetattr(fd, &t) != 0) throw EComPort(TimeoutsFailedError, errno);
@@ -186,7 +180,7 @@ void ComPortDevice::applyTimeouts(const TimeoutSettings& timeouts) {
   if (tcsetattr(fd, TCSANOW, &t) != 0) throw EComPort(TimeoutsFailedError, errno);
 }
 
-void ComPortDevice::setEvents(ComEvents events, ComEventWatcher::Deliver deliver) {
+void ComPortDevice::setEvents(ComEvents events, EventDelivery deliver) {
   if (m_watcher)
     m_watcher->setEvents(events);
   else if (events != 0)
@@ -194,16 +188,25 @@ void ComPortDevice::setEvents(ComEvents events, ComEventWatcher::Deliver deliver
 }
 
 int ComPortDevice::write(std::string_view frame, const TimeoutSettings& timeouts) {
+  try {
+    return send(frame, timeouts);
+  } catch (const EComPort& e) {
+    // What a write meets once the device itself is gone, not just stalled.
+    m_gone = e.winCode() == EIO || e.winCode() == ENXIO || e.winCode() == ENODEV;
+    throw;
+  }
+}
+
+int ComPortDevice::send(std::string_view frame, const TimeoutSettings& timeouts) {
   const int fd = m_fd.get();
   // The rest of a frame cut at an earlier time-out goes first, so that the far end gets it whole
   // before this one.
   const std::size_t unsent = m_unsent.size();
   const std::string data = m_unsent + std::string(frame);
-  const auto limit = std::chrono::milliseconds(
-      static_cast<long long>(timeouts.WriteTotalMultiplier) * static_cast<long long>(data.size()) +
-      timeouts.WriteTotalConstant);
-  const bool bounded = timeouts.WriteTotalMultiplier > 0 || timeouts.WriteTotalConstant > 0;
-  const Clock::time_point deadline = Clock::now() + limit;
+  const auto limit = writeBound(timeouts, data.size());
+  const bool bounded = limit.has_value();
+  const Clock::time_point deadline =
+      Clock::now() + limit.value_or(std::chrono::milliseconds::zero());
   const auto timedOut = [&](std::size_t written) {
     keepUnsentRest(frame, written, unsent);
     return EComPort(WriteFailedError, ETIMEDOUT);

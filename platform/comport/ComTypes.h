@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The serial layer's vocabulary: the settings of a port and its line events, as plain values that
 // every floor of the layer shares.
@@ -77,6 +78,9 @@ enum ComEvent : std::uint16_t {
 };
 using ComEvents = std::uint16_t;
 inline constexpr ComEvents AllComEvents = 0x3FF;
+// How an open device hands over the line events it saw, and whether it hung up: gone for good, as
+// a USB adapter pulled out or a connection that the server closed.
+using EventDelivery = std::function<void(ComEvents events, bool hungUp)>;
 
 struct ParitySettings {
   ParityBitsSetting Bits = ParityBitsSetting::prNone;

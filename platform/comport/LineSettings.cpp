@@ -6,12 +6,6 @@
 #include <string>
 #include <utility>
 
-int bitsPerSecondOf(BaudRateSetting rate, int customRate) {
-  if (rate == BaudRateSetting::brCustom) return customRate;
-  const auto index = static_cast<std::size_t>(rate);
-  return index < BaudRates.size() ? BaudRates[index].bitsPerSecond : 0;
-}
-
 std::optional<speed_t> standardSpeed(int bitsPerSecond) {
   static constexpr std::array<std::pair<int, speed_t>, 30> speeds{{
       {50, B50},           {75, B75},           {110, B110},         {134, B134},
@@ -172,13 +166,6 @@ bool sameLineState(const termios& wanted, const termios& got, bool compareSpeed)
     return false;
   return !compareSpeed ||
          (cfgetospeed(&wanted) == cfgetospeed(&got) && cfgetispeed(&wanted) == cfgetispeed(&got));
-}
-
-int timeoutsError(const TimeoutSettings& timeouts) {
-  const bool negative = timeouts.ReadInterval < -1 || timeouts.ReadTotalMultiplier < 0 ||
-                        timeouts.ReadTotalConstant < 0 || timeouts.WriteTotalMultiplier < 0 ||
-                        timeouts.WriteTotalConstant < 0;
-  return negative ? EINVAL : 0;
 }
 
 void setReadTimeouts(termios& t, const TimeoutSettings& timeouts) {

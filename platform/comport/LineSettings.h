@@ -1,14 +1,13 @@
 #pragma once
 
 #include "ComTypes.h"
+#include "SettingRules.h"
 
 #include <termios.h>
 
 #include <optional>
 #include <string>
 
-// Bits per second; brCustom stands for the custom rate.
-int bitsPerSecondOf(BaudRateSetting rate, int customRate);
 // The termios constant for a rate, when there is one.
 std::optional<speed_t> standardSpeed(int bitsPerSecond);
 // Start, data, parity and stop bits of one character, for line-time estimates.
@@ -35,7 +34,5 @@ termios lineTermios(const termios& current, const LineSettings& settings);
 // Whether got carries every part of wanted that the settings decide.
 bool sameLineState(const termios& wanted, const termios& got, bool compareSpeed);
 
-// 0, or EINVAL for negative times (ReadInterval -1 excepted).
-int timeoutsError(const TimeoutSettings& timeouts);
 // VMIN/VTIME for the read time-outs (the port reads nothing, but the device gets them as asked).
 void setReadTimeouts(termios& t, const TimeoutSettings& timeouts);

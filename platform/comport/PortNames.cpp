@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,6 +65,10 @@ QString hiddenCharacterIn(const QByteArray& entry) {
 }
 
 // What is wrong with an entry of visible characters; empty when it maps name to device.
+std::string_view bytesOf(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 QString malformation(bool hasEquals, const QByteArray& name, const QByteArray& device) {
   if (!hasEquals) return QStringLiteral("expected NAME=DEVICE, such as COM1=/dev/ttyUSB0");
   if (name.isEmpty()) return QStringLiteral("no port name");
@@ -72,6 +78,10 @@ QString malformation(bool hasEquals, const QByteArray& name, const QByteArray& d
       !digits.isEmpty() && comNumber(digits) == 0)
     return QStringLiteral("a COM port number starts at 1 and has no leading zero");
   if (device.isEmpty()) return QStringLiteral("no device");
+  if (const std::string_view written = bytesOf(device); looksLikeUrl(written)) {
+    std::string why;
+    return parseNetUrl(written, why) ? QString() : QString::fromStdString(why);
+  }
   // Never a path relative to wherever the program happened to be started.
   if (!device.startsWith('/')) return QStringLiteral("the device must be an absolute path");
   if (device.contains('=')) return QStringLiteral("more than one '='");
@@ -115,7 +125,7 @@ PortMap::PortMap(const QList<PortMapSource>& sources) {
         break;
     }
     // What it maps validly stands above this; no other name may go on past it.
-    if (m_problems.size() > firstProblem) m_entries.append({{}, {}, firstProblem});
+    if (m_problems.size() > firstProblem) m_entries.append({{}, {}, firstProblem, std::nullopt});
   }
 }
 
@@ -140,24 +150,28 @@ void PortMap::add(const PortMapSource& source, int line, QByteArray entry) {
         blocked = QStringLiteral("COM%1").arg(number);
   }
   if (reason.isEmpty()) {
-    m_entries.append({name, device});
+    std::string why;
+    const std::optional<NetUrl> url =
+        looksLikeUrl(bytesOf(device)) ? parseNetUrl(bytesOf(device), why) : std::nullopt;
+    m_entries.append({name, url ? QByteArray() : device, -1, url});
     return;
   }
   const QString where =
       line > 0 ? QStringLiteral("%1:%2").arg(source.origin).arg(line) : source.origin;
   m_problems.append({where, entry, reason, blocked, source.kind});
-  if (!blocked.isEmpty()) m_entries.append({blocked, {}, m_problems.size() - 1});
+  if (!blocked.isEmpty()) m_entries.append({blocked, {}, m_problems.size() - 1, std::nullopt});
 }
 
 PortTarget PortMap::resolve(const QString& name) const {
   for (const Entry& entry : m_entries) {
     if (!entry.name.isEmpty() && entry.name.compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (entry.problem >= 0) return {name, {}, m_problems.at(entry.problem)};
-    return {name, entry.device, std::nullopt};
+    if (entry.problem >= 0) return {name, {}, m_problems.at(entry.problem), std::nullopt};
+    return {name, entry.device, std::nullopt, entry.url};
   }
   if (const int number = comNumber(comDigits(name)); number > 0)
-    return {name, "/dev/ttyS" + QByteArray::number(number - 1), std::nullopt};
-  return {name, isDevicePath(name) ? QFile::encodeName(name) : QByteArray(), std::nullopt};
+    return {name, "/dev/ttyS" + QByteArray::number(number - 1), std::nullopt, std::nullopt};
+  return {name, isDevicePath(name) ? QFile::encodeName(name) : QByteArray(), std::nullopt,
+          std::nullopt};
 }
 
 QStringList PortMap::names() const {

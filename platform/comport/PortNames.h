@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetUrl.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,7 +13,8 @@
 // Port names and the devices behind them. The mappings are looked at first, in this order:
 // KAMERA_PORTS ("NAME=DEVICE;NAME=DEVICE"), the user's file and the system's file (one
 // NAME=DEVICE a line; blank lines and lines starting with '#' are skipped; blanks are spaces and
-// tabs). The first source that names a port decides, and within a source its first entry for the
+// tabs). A DEVICE is an absolute path, or a port served over the network as a URL (NetUrl.h). The
+// first source that names a port decides, and within a source its first entry for the
 // name. A source with a malformed entry, or a file that cannot be read, lets no name that it does
 // not map validly go on to a later source or to its default device: the user meant a mapping. A
 // name that no mapping names: "COMn" (n >= 1, any letter case) is /dev/ttyS<n-1>, and an absolute
@@ -42,11 +45,13 @@ struct PortMapProblem {
   QByteArray report() const;  // one line for standard error, without the program's name
 };
 
-// Where a port name leads: a device, or nothing (no such name, or its mapping is malformed).
+// Where a port name leads: a device, a port served over the network, or nothing (no such name,
+// or its mapping is malformed).
 struct PortTarget {
   QString name;
   QByteArray device;
   std::optional<PortMapProblem> malformed;  // set when a mapping keeps the name from opening
+  std::optional<NetUrl> url;                // set for a port served over the network
 };
 
 class PortMap {
@@ -64,6 +69,7 @@ private:
     QString name;  // empty: every name not mapped before it (a source with a problem)
     QByteArray device;
     qsizetype problem = -1;  // index into m_problems when the entry maps nothing
+    std::optional<NetUrl> url;
   };
   void add(const PortMapSource& source, int line, QByteArray entry);
 

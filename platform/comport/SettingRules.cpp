@@ -1,0 +1,28 @@
+#include "SettingRules.h"
+
+#include <cerrno>
+
+int bitsPerSecondOf(BaudRateSetting rate, int customRate) {
+  if (rate == BaudRateSetting::brCustom) return customRate;
+  const auto index = static_cast<std::size_t>(rate);
+  return index < BaudRates.size() ? BaudRates[index].bitsPerSecond : 0;
+}
+
+int timeoutsError(const TimeoutSettings& timeouts) {
+  const bool negative = timeouts.ReadInterval < -1 || timeouts.ReadTotalMultiplier < 0 ||
+                        timeouts.ReadTotalConstant < 0 || timeouts.WriteTotalMultiplier < 0 ||
+                        timeouts.WriteTotalConstant < 0;
+  return negative ? EINVAL : 0;
+}
+
+int bufferSizesError(const BufferSizes& buffer) {
+  return buffer.InputSize <= 0 || buffer.OutputSize <= 0 ? EINVAL : 0;
+}
+
+std::optional<std::chrono::milliseconds> writeBound(const TimeoutSettings& timeouts,
+                                                    std::size_t bytes) {
+  if (timeouts.WriteTotalMultiplier <= 0 && timeouts.WriteTotalConstant <= 0) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<long long>(timeouts.WriteTotalMultiplier) *
+                                       static_cast<long long>(bytes) +
+                                   timeouts.WriteTotalConstant);
+}
