@@ -349,6 +349,70 @@ private slots:
     QCOMPARE(unreadable.names(), QStringList{"COM2"});
   }
 
+  // A port served over the network, as a line of a mapping file names it: what it opens (empty
+  // when the line is malformed), or why not, reported with its file and line.
+  void networkPort_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("rfc2217 by name")
+        << QByteArray("COM1=rfc2217://camera-box.local:2000") << "rfc2217://camera-box.local:2000"
+        << "";
+    QTest::newRow("rfc2217 by IPv4 address")
+        << QByteArray("COM1=rfc2217://192.168.1.20:65535") << "rfc2217://192.168.1.20:65535"
+        << "";
+    QTest::newRow("IPv6 address in brackets")
+        << QByteArray("COM1=rfc2217://[fd00::20]:2000") << "rfc2217://[fd00::20]:2000"
+        << "";
+    QTest::newRow("raw TCP") << QByteArray("COM1=tcp://box_1:1") << "tcp://box_1:1"
+                             << "";
+    QTest::newRow("scheme in capitals")
+        << QByteArray("COM1 = RFC2217://box:2000 ") << "rfc2217://box:2000"
+        << "";
+    QTest::newRow("no port") << QByteArray("COM1=rfc2217://box") << ""
+                             << "no port";
+    QTest::newRow("empty port") << QByteArray("COM1=rfc2217://box:") << ""
+                                << "the port is not a number";
+    QTest::newRow("port 0") << QByteArray("COM1=rfc2217://box:0") << ""
+                            << "the port is not between 1 and 65535";
+    QTest::newRow("port 65536") << QByteArray("COM1=tcp://box:65536") << ""
+                                << "the port is not between 1 and 65535";
+    QTest::newRow("unknown scheme") << QByteArray("COM1=telnet://box:23") << ""
+                                    << "unknown scheme (rfc2217:// or tcp://)";
+    QTest::newRow("a space in the host") << QByteArray("COM1=rfc2217://camera box:2000") << ""
+                                         << "not a host name or IPv4 address";
+    QTest::newRow("a user") << QByteArray("COM1=rfc2217://pi@box:2000") << ""
+                            << "not a host name or IPv4 address";
+    QTest::newRow("a path after the port") << QByteArray("COM1=rfc2217://box:2000/") << ""
+                                           << "the port is not a number";
+    QTest::newRow("IPv6 without brackets") << QByteArray("COM1=rfc2217://fd00::20:2000") << ""
+                                           << "an IPv6 address goes in brackets";
+    QTest::newRow("no IPv6 address in the brackets")
+        << QByteArray("COM1=rfc2217://[box]:2000") << ""
+        << "not an IPv6 address";
+    QTest::newRow("no host") << QByteArray("COM1=tcp://:2000") << ""
+                             << "no host";
+  }
+  void networkPort() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    const PortMap map = mapOf({}, {}, "# the camera\n" + line + "\n");
+    const PortTarget target = map.resolve(QStringLiteral("COM1"));
+    QVERIFY(target.device.isEmpty());
+    QCOMPARE(target.url ? QString::fromStdString(target.url->text()) : QString(), url);
+    QCOMPARE(map.names(), url.isEmpty() ? QStringList() : QStringList{"COM1"});
+    if (url.isEmpty()) {
+      QVERIFY(target.malformed);
+      QCOMPARE(map.problems().size(), 1);
+      QCOMPARE(map.problems().front().where, QStringLiteral("SYSTEM:2"));
+      QVERIFY2(map.problems().front().reason.contains(reason),
+               qPrintable(map.problems().front().reason));
+    } else {
+      QVERIFY(map.problems().isEmpty());
+    }
+  }
+
   // Where the user's file is looked for.
   void userFile_data() {
     QTest::addColumn<QByteArray>("xdgConfigHome");
