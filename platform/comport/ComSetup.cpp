@@ -1,6 +1,7 @@
 #include "ComSetup.h"
 
 #include "ComPort.h"
+#include "PortNames.h"
 #include "ScreenPlacement.h"
 #include "ShowPlacement.h"
 #include "ui_ComSetup.h"
@@ -146,16 +147,46 @@ void TComSetupFrm::showPortSettings(const QStringList& ports) {
   m_ui->PortCombo->addItems(ports);
   // Port names do not depend on case, so a port mapped as "com1" is the stored "COM1".
   m_ui->PortCombo->setCurrentIndex(m_ui->PortCombo->findText(m_port.Port(), Qt::MatchFixedString));
+  const PortMap map = portMapOfThisRun();
+  for (const QString& name : ports + QStringList{m_port.Port()})
+    if (const PortTarget target = map.resolve(name);
+        target.url && target.url->scheme == NetUrl::Scheme::RawTcp)
+      m_rawPorts << name;
   addBaudRates(m_ui->BaudRateCombo);
-  m_ui->BaudRateCombo->setCurrentIndex(baudRateIndex(m_port.BaudRate()));
   addChoices(m_ui->DataBitsCombo, DataBitsChoices);
-  m_ui->DataBitsCombo->setCurrentIndex(indexOf(DataBitsChoices, m_port.DataBits()));
   addChoices(m_ui->StopBitsCombo, StopBitsChoices);
-  m_ui->StopBitsCombo->setCurrentIndex(indexOf(StopBitsChoices, m_port.StopBits()));
   addChoices(m_ui->ParityCombo, ParityChoices);
-  m_ui->ParityCombo->setCurrentIndex(indexOf(ParityChoices, m_port.Parity().Bits));
   addChoices(m_ui->FlowControlCombo, FlowControlChoices);
-  m_ui->FlowControlCombo->setCurrentIndex(flowControlIndex(m_port.FlowControl()));
+  showLineSettings();
+  connect(m_ui->PortCombo, &QComboBox::currentIndexChanged, this, &TComSetupFrm::showLineSettings);
+}
+
+// The port's line settings, or no choice where the server sets them: a choice there would look
+// applied when nothing takes it.
+void TComSetupFrm::showLineSettings() {
+  const bool server = lineSetByServer();
+  const QString why =
+      server ? QStringLiteral("Set by the server: a tcp:// port passes bytes only") : QString();
+  for (QComboBox* list : {m_ui->BaudRateCombo, m_ui->DataBitsCombo, m_ui->StopBitsCombo,
+                          m_ui->ParityCombo, m_ui->FlowControlCombo}) {
+    list->setEnabled(!server);
+    list->setToolTip(why);
+  }
+  m_ui->BaudRateCombo->setCurrentIndex(server ? -1 : baudRateIndex(m_port.BaudRate()));
+  m_ui->DataBitsCombo->setCurrentIndex(server ? -1 : indexOf(DataBitsChoices, m_port.DataBits()));
+  m_ui->StopBitsCombo->setCurrentIndex(server ? -1 : indexOf(StopBitsChoices, m_port.StopBits()));
+  m_ui->ParityCombo->setCurrentIndex(server ? -1 : indexOf(ParityChoices, m_port.Parity().Bits));
+  m_ui->FlowControlCombo->setCurrentIndex(server ? -1 : flowControlIndex(m_port.FlowControl()));
+}
+
+// A port that is not listed shows no choice and keeps its name.
+QString TComSetupFrm::chosenPort() const {
+  const int port = m_ui->PortCombo->currentIndex();
+  return port >= 0 ? m_ui->PortCombo->itemText(port) : m_port.Port();
+}
+
+bool TComSetupFrm::lineSetByServer() const {
+  return m_rawPorts.contains(chosenPort(), Qt::CaseInsensitive);
 }
 
 void TComSetupFrm::apply() {
@@ -163,11 +194,10 @@ void TComSetupFrm::apply() {
   // the stored port can reach it from here.
   const bool wasOpen = m_port.Connected();
   asOneChange(m_port, [this] {
-    // A port that is not listed shows no choice and keeps its name.
-    const int port = m_ui->PortCombo->currentIndex();
-    if (port >= 0 &&
-        m_ui->PortCombo->itemText(port).compare(m_port.Port(), Qt::CaseInsensitive) != 0)
-      m_port.SetPort(m_ui->PortCombo->itemText(port));  // an open port switches device here
+    const QString port = chosenPort();
+    if (port.compare(m_port.Port(), Qt::CaseInsensitive) != 0)
+      m_port.SetPort(port);  // an open port switches device here
+    if (lineSetByServer()) return;
 
     const BaudRateSetting rate = BaudRates[m_ui->BaudRateCombo->currentIndex()].rate;
     if (rate != m_port.BaudRate()) m_port.SetBaudRate(rate);

@@ -13,7 +13,9 @@ class TComSetupFrm;
 }
 
 // The serial settings dialog: six lists showing the port's current settings; OK applies the
-// choices to the port as one change, Cancel and the close box apply nothing.
+// choices to the port as one change, Cancel and the close box apply nothing. While the port
+// chosen is a raw TCP port (tcp://), whose line settings are the server's own, the five lists of
+// line settings show no choice and take none.
 class TComSetupFrm : public QDialog {
   Q_OBJECT
 
@@ -32,9 +34,13 @@ protected:
 
 private:
   void showPortSettings(const QStringList& ports);
+  void showLineSettings();
+  QString chosenPort() const;
+  bool lineSetByServer() const;  // for the port chosen
 
   TComPort& m_port;
   std::unique_ptr<Ui::TComSetupFrm> m_ui;
+  QStringList m_rawPorts;  // the names that lead to a raw TCP port
 };
 
 // Opens a fresh settings dialog for port, modal, applies it on OK and destroys it. Throws

@@ -2,6 +2,7 @@
 #include "ComSetup.h"
 #include "EComPort.h"
 #include "PtyPair.h"
+#include "Ser2net.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -511,6 +512,44 @@ private slots:
     }
     com.SetBaudRate(speed == 38400 ? BaudRateSetting::br19200 : BaudRateSetting::br38400);
     QCOMPARE(speedOf(com.Port() == u"COM2" ? *m_b : *m_a), speed == 38400 ? 19200 : 38400);
+  }
+
+  // A raw TCP port's line settings are the server's: while it is the port chosen, the lists of
+  // line settings show no choice and take none, and OK switches to it without applying any.
+  void rawPortLineSetByServer() {
+    Ser2net server(m_b->devicePath(), Ser2net::Mode::Raw);
+    qputenv("KAMERA_PORTS", qgetenv("KAMERA_PORTS") + ";NET=" + server.url().toLatin1());
+    TComPort com;
+    com.open();
+    com.SetBaudRate(BaudRateSetting::br19200);
+    const QStringList lineLists = ListNames.mid(1);
+    const DialogRun run = edit(com, *m_ports, [&](TComSetupFrm& d) {
+      const auto lists = [&] {
+        QStringList state;
+        for (const QString& name : lineLists) {
+          const auto* list = d.findChild<QComboBox*>(name);
+          state << (list->isEnabled() ? list->currentText() : QStringLiteral("disabled"));
+        }
+        return state;
+      };
+      QVERIFY(chooseIn(d, {{"PortCombo", "NET"}}));
+      QCOMPARE(lists(), QStringList(5, QStringLiteral("disabled")));
+      QVERIFY(d.findChild<QComboBox*>("BaudRateCombo")->currentText().isEmpty());
+      QVERIFY(d.findChild<QComboBox*>("ParityCombo")->toolTip().contains("tcp://"));
+      QVERIFY(chooseIn(d, {{"PortCombo", "COM1"}}));
+      QCOMPARE(lists(), (QStringList{"19200", "8", "1", "None", "None"}));
+      QVERIFY(chooseIn(d, {{"BaudRateCombo", "57600"}, {"PortCombo", "NET"}}));
+      clickOk(d);
+    });
+    QVERIFY(!run.failure);
+    QCOMPARE(com.Port(), QStringLiteral("NET"));
+    QVERIFY(com.Connected());
+    QCOMPARE(com.BaudRate(), BaudRateSetting::br19200);
+    const std::string frame("\x00\xFF\xFF\xFF\x00\x00\x00\x00", 8);
+    QCOMPARE(com.writeStr(frame), 8);
+    QCOMPARE(m_b->read(8), QByteArray(frame.data(), 8));
+    QCOMPARE(edit(com, *m_ports, clickCancel).shownAtOpening,
+             (QStringList{"NET", "", "", "", "", ""}));
   }
 
   void cancelAppliesNothing_data() {
