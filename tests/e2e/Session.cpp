@@ -2,6 +2,7 @@
 
 #include "DieWithParent.h"
 #include "PtyPair.h"
+#include "Ser2net.h"
 
 #include <QProcessEnvironment>
 
@@ -51,9 +52,13 @@ Session::Session(const QString& display, const QString& program, const QStringLi
                  Port port, const QStringList& settings)
     : m_display(display), m_x(display) {
   QString device = QStringLiteral("/nonexistent/COM1");
-  if (port == Port::PseudoTerminal) {
+  if (port != Port::Missing) {
     m_pty = std::make_unique<PtyPair>();
     device = m_pty->devicePath();
+  }
+  if (port == Port::Network) {
+    m_server = std::make_unique<Ser2net>(device);
+    device = m_server->url();
   }
   QProcessEnvironment environment = displayEnvironment(display);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

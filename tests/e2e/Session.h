@@ -17,6 +17,7 @@
 #include <vector>
 
 class PtyPair;
+class Ser2net;
 
 struct LineByte {
   Clock::time_point when;  // when the test read it
@@ -24,11 +25,12 @@ struct LineByte {
 };
 
 // One run of a program on the test display, with "COM1" mapped to a pseudo-terminal of the
-// session's own (or to a device that does not exist), and a record, with times, of every byte on
-// the line and every top-level window that came and went. The program is ended with the session.
+// session's own (directly, or through ser2net on loopback as rfc2217://), or to a device that does
+// not exist, and a record, with times, of every byte on the line and every top-level window that
+// came and went. The program is ended with the session.
 class Session {
 public:
-  enum class Port { PseudoTerminal, Missing };
+  enum class Port { PseudoTerminal, Network, Missing };
   static constexpr std::chrono::milliseconds Patience{15000};
 
   // settings: environment variables of the program's own, each "NAME=value".
@@ -44,6 +46,8 @@ public:
   XClient& x() { return m_x; }
   // The pseudo-terminal that "COM1" is mapped to; null for a missing port.
   PtyPair* pty() const { return m_pty.get(); }
+  // The ser2net in front of it for a network port; null otherwise.
+  Ser2net* server() const { return m_server.get(); }
 
   // Reads the line and the display until the condition holds (true) or the time is up (false).
   bool waitUntil(const std::function<bool()>& condition,
@@ -81,6 +85,7 @@ private:
   QString m_display;
   QTemporaryDir m_runtimeDir;
   std::unique_ptr<PtyPair> m_pty;
+  std::unique_ptr<Ser2net> m_server;  // after m_pty: ended first
   XClient m_x;
   std::vector<LineByte> m_line;
   QProcess m_program;

@@ -2,6 +2,7 @@
 // frames read at the far end of a pseudo-terminal mapped as "COM1". Screenshots go to the artefacts
 // folder and are named in the output.
 #include "PanelLayout.h"
+#include "Ser2net.h"
 #include "Session.h"
 #include "XvfbServer.h"
 
@@ -121,6 +122,7 @@ private slots:
   void exit_data();
   void exit();
   void missingPort();
+  void networkPort();
 
 private:
   void startPanel(Panel& panel);
@@ -636,6 +638,54 @@ void TestEndToEnd::missingPort() {
   QVERIFY(session.waitUntil([&] { return !session.isMapped(writeBox); }));
   runSteps(panel, {QStringLiteral("click Koniec")});
   if (QTest::currentTestFailed()) return;
+  QVERIFY2(session.waitForExit(), "the program did not end");
+  QCOMPARE(session.program().exitCode(), 0);
+}
+
+// The adapter behind ser2net, as a user meets it: the start-up frame before the window, a click
+// through the network, the box of a change made while ser2net is stopped, and after its return the
+// next change with the whole state.
+void TestEndToEnd::networkPort() {
+  QImage refusedBox;
+  expectedBox(QStringLiteral("WriteFile function failed (win error code: 111)"),
+              QStringLiteral("refused"), refusedBox);
+  if (QTest::currentTestFailed()) return;
+  Panel panel;
+  panel.session = std::make_unique<Session>(m_server->display(), QStringLiteral(KAMERA_PROGRAM),
+                                            QStringList{}, Session::Port::Network);
+  Session& session = *panel.session;
+  QVERIFY(session.started());
+  QVERIFY(session.xdo(moveTo(Parking)));
+  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
+           "no window \"Form1\" came up");
+  QCOMPARE(session.firstMap(QStringLiteral("Form1"))->lineBytes, std::size_t{8});
+  panel.window = session.firstMap(QStringLiteral("Form1"))->window;
+  panel.geometry = session.x().geometry(panel.window);
+  runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
+  QCOMPARE(session.framesOnceThere(2), (QStringList{Off, Light1}));
+
+  session.server()->stop();
+  session.watch(200ms);  // the panel lets the lost connection go while idle
+  runSteps(panel, {QStringLiteral("click KKl2"), QStringLiteral("away")});
+  if (QTest::currentTestFailed()) return;
+  XWindowId box = 0;
+  QVERIFY2(session.waitUntil([&] {
+    for (const WindowChange& change : session.x().changes())
+      if (change.kind == WindowChange::Mapped && change.title == u"kamera") box = change.window;
+    return box != 0;
+  }),
+           "no error box for the change made while ser2net was away");
+  QVERIFY2(showsPicture(session, box, refusedBox, QStringLiteral("refused-box")),
+           "the error box does not show the refused connection");
+  QVERIFY(session.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                       QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
+  QVERIFY(session.waitUntil([&] { return !session.isMapped(box); }));
+
+  session.server()->start();
+  runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
+  // Lighting 1 off and lighting 2, switched on while the server was away, on.
+  QCOMPARE(session.framesOnceThere(3), (QStringList{Off, Light1, Light2}));
+  runSteps(panel, {QStringLiteral("click Koniec")});
   QVERIFY2(session.waitForExit(), "the program did not end");
   QCOMPARE(session.program().exitCode(), 0);
 }
