@@ -5,7 +5,9 @@
 #include "Guest.h"
 #include "GuestPanel.h"
 #include "LineTrace.h"
+#include "Ser2net.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -307,6 +309,102 @@ private slots:
     QCOMPARE(framesIn(far.bytes(from)), (QStringList{Off, Lights}));
     QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
     QCOMPARE(panel.exit(), std::optional<int>(0));
+  }
+
+  // The whole chain panel -> TCP -> ser2net -> kernel driver -> device, in the guest over its own
+  // loopback, with the ser2net.yaml that the README gives: the open programs 9600 8N1 and leaves
+  // DTR and RTS inactive before the first frame, a choice of the dialog reaches the device, a
+  // refused one leaves it as it was, and every frame arrives byte for byte.
+  void network_data() {
+    QTest::addColumn<Adapter>("adapter");
+    QTest::addColumn<QString>("options");  // of ser2net's connector
+    // The README's connector drops the modem lines at ser2net's open; without it the panel's
+    // commands are what drops them.
+    QTest::newRow("UART") << Adapter::Uart << QStringLiteral(",dtr=off,rts=off");
+    QTest::newRow("FTDI") << Adapter::Ftdi << QStringLiteral(",dtr=off,rts=off");
+    QTest::newRow("UART, lines left to the panel") << Adapter::Uart << QString();
+    QTest::newRow("FTDI, lines left to the panel") << Adapter::Ftdi << QString();
+  }
+  void network() {
+    QFETCH(Adapter, adapter);
+    QFETCH(QString, options);
+    if (const QString missing = Ser2net::unavailable(); !missing.isEmpty())
+      QFAIL(qPrintable(missing));
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    // ser2net's accepter finds no address while loopback has only 127.0.0.1 and ::1 (it asks the
+    // resolver for configured addresses only, and those two do not count): one more of each.
+    const Guest::Reply server = guest->run(
+        QStringLiteral(
+            "ip link set lo up; ip addr add 127.0.0.2/8 dev lo 2>/dev/null; "
+            "ip addr add ::2/128 dev lo 2>/dev/null; "
+            "printf '%%YAML 1.1\\n---\\nconnection: &kamera\\n"
+            "  accepter: telnet(rfc2217),tcp,127.0.0.1,7000\\n"
+            "  connector: serialdev,%1,9600n81,local%2\\n"
+            "  options:\\n    kickolduser: false\\n    max-connections: 1\\n' >/tmp/ser2net.yaml; "
+            "ser2net -n -d -c /tmp/ser2net.yaml -P /tmp/ser2net.pid >/tmp/ser2net.log 2>&1 & "
+            "n=0; while ! grep -q ':1B58 00000000:0000 0A' /proc/net/tcp && [ $n -lt 100 ]; do "
+            "sleep 0.1; n=$((n+1)); done; grep -q ':1B58 00000000:0000 0A' /proc/net/tcp")
+            .arg(device(adapter), options));
+    QVERIFY2(server.finished && server.status == 0,
+             qPrintable(server.output + guest->run(QStringLiteral("cat /tmp/ser2net.log")).output));
+    const auto stopServer =
+        qScopeGuard([&] { guest->run(QStringLiteral("kill $(cat /tmp/ser2net.pid); sleep 0.3")); });
+
+    const WallClock::time_point before = WallClock::now();
+    GuestStream& far = farEnd(*guest, adapter);
+    const std::size_t from = far.received().size();
+    GuestPanel panel(*guest, QStringLiteral("rfc2217://127.0.0.1:7000"));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.startUp().boxes, QStringList());
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 8; }, 10s));
+    const WallClock::time_point firstFrame = far.received()[from].when;
+    qInfo("%s: %.0f ms from the panel's start to its first frame", QTest::currentDataTag(),
+          milliseconds(firstFrame - panel.startUp().sent));
+    const PanelAnswer light = panel.perform(QStringLiteral("click KKl1"));
+    const PanelAnswer chosen = panel.perform(QStringLiteral(
+        "settings BaudRateCombo=19200 DataBitsCombo=7 ParityCombo=Even StopBitsCombo=2"));
+    const PanelAnswer second = panel.perform(QStringLiteral("click KKl2"));
+    const PanelAnswer refused = panel.perform(QStringLiteral("settings StopBitsCombo=1.5"));
+    const PanelAnswer last = panel.perform(QStringLiteral("click KKl1"));
+    for (const PanelAnswer* answer : {&light, &chosen, &second, &last})
+      QVERIFY2(answer->done && answer->boxes.isEmpty(), qPrintable(answer->boxes.join('|')));
+    QCOMPARE(refused.boxes, QStringList{"SetCommState function failed (win error code: 22)"});
+    QVERIFY(guest->waitUntil([&] { return far.bytes(from).size() >= 32; }, 10s));
+    QCOMPARE(framesIn(far.bytes(from)),
+             (QStringList{Off, Light1, Lights, QStringLiteral("00 00 00 00 00 00 FF 00")}));
+    const WallClock::time_point lastFrame = far.received().back().when;
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+
+    const std::vector<TraceEvent> trace = guest->trace(before);
+    const std::vector<LineSetting> settings = lineSettings(adapter, trace);
+    QCOMPARE(settingAt(settings, firstFrame), QStringLiteral("9600 8N1"));
+    QVERIFY2(sameLine(settingAt(settings, second.answered), QStringLiteral("19200 7E2")),
+             qPrintable(settingAt(settings, second.answered)));
+    QVERIFY2(sameLine(settingAt(settings, lastFrame), QStringLiteral("19200 7E2")),
+             qPrintable(settingAt(settings, lastFrame)));
+    // ser2net's open of the device raises DTR and RTS (the kernel does); ser2net drops them at once
+    // (dtr=off,rts=off) or the panel's first commands do; nothing raises them again while the
+    // panel is connected.
+    const std::vector<ModemLines> changes = modemChanges(adapter, trace);
+    const auto raised = std::find_if(changes.begin(), changes.end(), [](const ModemLines& lines) {
+      return lines.dtr || lines.rts;
+    });
+    if (raised != changes.end()) {
+      const auto dropped = std::find_if(
+          raised, changes.end(), [](const ModemLines& lines) { return !lines.dtr && !lines.rts; });
+      QVERIFY2(dropped != changes.end(), "DTR or RTS was never made inactive");
+      qInfo("%s: DTR/RTS active for %.3f ms from ser2net's open of the device",
+            QTest::currentDataTag(), milliseconds(dropped->when - raised->when));
+    }
+    ModemLines atFirstFrame;
+    for (const ModemLines& lines : changes) {
+      if (lines.when <= firstFrame) atFirstFrame = lines;
+      if (lines.when > firstFrame && lines.when <= lastFrame)
+        QVERIFY2(!lines.dtr && !lines.rts, "DTR or RTS raised while the panel was connected");
+    }
+    QVERIFY2(!atFirstFrame.dtr && !atFirstFrame.rts, "the first frame went with DTR or RTS active");
   }
 
   // The real program under an X server of the guest's own, driven with xdotool, "COM1" mapped
