@@ -31,21 +31,6 @@ int remainingMs(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-// A query of the rate: the server answers it at once with the rate in force.
-std::string rateQuery() {
-  using namespace telnet;
-  return {static_cast<char>(IAC),
-          static_cast<char>(SB),
-          static_cast<char>(ComPortOption),
-          static_cast<char>(rfc2217::SetBaudRate),
-          0,
-          0,
-          0,
-          0,
-          static_cast<char>(IAC),
-          static_cast<char>(SE)};
-}
-
 }  // namespace
 
 NetComDevice::NetComDevice(const NetUrl& url)
@@ -307,19 +292,18 @@ int NetComDevice::write(std::string_view frame, const TimeoutSettings& timeouts)
   if (m_lost) throw EComPort(WriteFailedError, m_lost);
   const Clock::time_point deadline =
       Clock::now() + writeBound(timeouts, frame.size()).value_or(Bound);
-  std::string wire = std::exchange(m_unsent, {});
   if (speaksRfc2217()) {
-    wire += TelnetCodec::escaped(frame);
-    // A query behind the frame makes the server answer at once, and its answer carries the
-    // acknowledgement of the frame: without it the server's delayed ACK (about 40 ms, once the
-    // connection carries answers both ways) would hold the frame unacknowledged that long.
-    if (m_queriesOwed < MaxQueriesOwed) {
-      wire += rateQuery();
-      ++m_queriesOwed;
-    }
+    m_unsent += TelnetCodec::escaped(frame);
+    // A timing mark behind the frame makes the server answer as soon as it has passed the frame
+    // on, and the answer carries the acknowledgement of the frame: without it the server's
+    // delayed ACK (up to 40 ms, once the connection carries answers both ways) could hold the
+    // frame unacknowledged that long. The server's telnet layer answers it without touching the
+    // device, so the frame is not held back either.
+    if (m_codec.timingMarksOwed() < MaxTimingMarksOwed) m_codec.requestTimingMark();
   } else {
-    wire += frame;
+    m_unsent += frame;
   }
+  const std::string wire = std::exchange(m_unsent, {});
   const auto timedOut = [this] {
     reset();
     lose(ETIMEDOUT);

@@ -34,7 +34,7 @@ public:
   static constexpr std::chrono::milliseconds RawSettle{50};
   static constexpr std::size_t MaxReadAtOnce = 64 * 1024;
   static constexpr std::size_t MaxUnsentReplies = 8 * 1024;  // more than the codec ever owes
-  static constexpr int MaxQueriesOwed = 8;
+  static constexpr int MaxTimingMarksOwed = 8;
 
   // Looks the host up, connects and, for rfc2217, waits until the server agrees to
   // COM-PORT-OPTION (code 1): ENXIO for an unknown host, EAGAIN when the resolver cannot answer,
@@ -86,7 +86,7 @@ private:
   TelnetCodec m_codec;
   std::string m_unsent;                  // replies and commands the socket did not take at once
   RemoteLineChange* m_change = nullptr;  // the change whose answers are awaited
-  int m_queriesOwed = 0;  // answers to rate queries behind frames, and to fences not waited for
+  int m_queriesOwed = 0;                // answers to the fences of changes that were not waited for
   std::optional<LineSettings> m_taken;  // what the server last took, put back after a refusal
   std::optional<Clock::time_point> m_openDeadline;  // until the open's line settings are applied
   bool m_dataSeen = false;

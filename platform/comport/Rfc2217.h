@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// The numbers of Telnet (RFC 854, with the options of RFC 856 and 858) and of its Com Port
+// The numbers of Telnet (RFC 854, with the options of RFC 856, 858 and 860) and of its Com Port
 // Control Option (RFC 2217), as the network port speaks them.
 
 namespace telnet {
@@ -16,6 +16,7 @@ inline constexpr std::uint8_t IAC = 255;  // "interpret as command"; doubled as 
 
 inline constexpr std::uint8_t BinaryOption = 0;
 inline constexpr std::uint8_t SuppressGoAheadOption = 3;
+inline constexpr std::uint8_t TimingMarkOption = 6;  // RFC 860
 inline constexpr std::uint8_t ComPortOption = 44;
 }  // namespace telnet
 

@@ -43,6 +43,11 @@ TelnetCodec::Agreement TelnetCodec::comPort() const {
   }
 }
 
+void TelnetCodec::requestTimingMark() {
+  ++m_timingMarksOwed;
+  send(DO, TimingMarkOption);
+}
+
 void TelnetCodec::refuse(Option& option, std::uint8_t command, std::uint8_t code) {
   if (option.refusals >= MaxRefusals) return;
   ++option.refusals;
@@ -53,6 +58,11 @@ void TelnetCodec::refuse(Option& option, std::uint8_t command, std::uint8_t code
 // nothing else. A request for the state in force is not answered, which ends loops (ser2net asks
 // DO SUPPRESS-GO-AHEAD twice).
 void TelnetCodec::negotiate(std::uint8_t command, std::uint8_t code) {
+  // The answer to a timing mark, WILL or WONT alike, enables nothing (RFC 860).
+  if (code == TimingMarkOption && (command == WILL || command == WONT) && m_timingMarksOwed > 0) {
+    --m_timingMarksOwed;
+    return;
+  }
   Option& option = m_options[code];
   switch (command) {
     case DO:

@@ -12,10 +12,11 @@
 // replies owed to it come out through the reply callback, and the Com Port subnegotiations
 // through the subnegotiation callback. Data bytes are passed to the data callback and kept
 // nowhere. Only BINARY, SUPPRESS-GO-AHEAD and COM-PORT-OPTION (on the client's side) are agreed;
-// every other request is refused. Its memory is fixed, whatever the server sends: a
-// subnegotiation longer than MaxSubnegotiation is dropped whole, and each option is refused at
-// most MaxRefusals times a connection, so that a server that asks again and again gets a bounded
-// number of answers.
+// every other request is refused. A timing mark (RFC 860: DO TIMING-MARK, which the server
+// answers once it has dealt with everything sent before it) is the client's to ask for. Its memory
+// is fixed, whatever the server sends: a subnegotiation longer than MaxSubnegotiation is dropped
+// whole, and each option is refused at most MaxRefusals times a connection, so that a server that
+// asks again and again gets a bounded number of answers.
 class TelnetCodec {
 public:
   static constexpr std::size_t MaxSubnegotiation = 32;  // a Com Port answer has at most 6 bytes
@@ -36,6 +37,10 @@ public:
   // it (DONT), or neither yet.
   enum class Agreement { Pending, Agreed, Refused };
   Agreement comPort() const;
+
+  // Asks for a timing mark; the marks asked for and not answered yet.
+  void requestTimingMark();
+  int timingMarksOwed() const { return m_timingMarksOwed; }
 
   // Data as the stream carries it: every 0xFF doubled.
   static std::string escaped(std::string_view data);
@@ -63,6 +68,7 @@ private:
   std::array<char, MaxSubnegotiation> m_subnegotiation{};
   std::size_t m_subnegotiationLength = 0;
   bool m_subnegotiationTooLong = false;
+  int m_timingMarksOwed = 0;
   Reply m_reply;
   Subnegotiation m_onSubnegotiation;
   Data m_data;

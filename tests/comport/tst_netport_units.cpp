@@ -42,6 +42,7 @@ private slots:
   void negotiation();
   void subnegotiation_data();
   void subnegotiation();
+  void timingMarks();
   void escaping();
   void commands();
   void verdict_data();
@@ -138,6 +139,27 @@ void NetworkPortUnits::subnegotiation() {
   agreed.codec.feed(std::string_view(server.constData(), server.size()));
   QCOMPARE(agreed.subnegotiations, passed);
   QCOMPARE(agreed.data, data);
+}
+
+// A timing mark is asked for with DO TIMING-MARK; WILL and WONT both answer it, and enable nothing,
+// so that the next mark is asked for the same way. Unasked, the server's WILL is refused.
+void NetworkPortUnits::timingMarks() {
+  Codec c;
+  c.codec.start();
+  c.replies.clear();
+  c.codec.requestTimingMark();
+  c.codec.requestTimingMark();
+  QCOMPARE(c.replies, QByteArray::fromHex("FFFD06FFFD06"));
+  QCOMPARE(c.codec.timingMarksOwed(), 2);
+  c.replies.clear();
+  c.codec.feed("\xFF\xFC\x06");
+  QCOMPARE(c.codec.timingMarksOwed(), 1);
+  c.codec.feed("\xFF\xFB\x06");
+  QCOMPARE(c.codec.timingMarksOwed(), 0);
+  QCOMPARE(c.replies, QByteArray());
+  c.codec.feed("\xFF\xFB\x06");
+  QCOMPARE(c.replies, QByteArray::fromHex("FFFE06"));
+  QCOMPARE(c.codec.timingMarksOwed(), 0);
 }
 
 // On a telnet stream every 0xFF data byte must be doubled: every "on" byte of a frame is one.
