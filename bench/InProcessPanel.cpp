@@ -9,8 +9,9 @@
 
 #include <stdexcept>
 
-InProcessPanel::InProcessPanel(int& argc, char** argv) {
-  mapPort(QStringLiteral("COM1"), m_pty.devicePath());
+InProcessPanel::InProcessPanel(int& argc, char** argv, Line line) {
+  if (line == Line::ThroughSer2net) m_server = std::make_unique<Ser2net>(m_pty.devicePath());
+  mapPort(QStringLiteral("COM1"), m_server ? m_server->url() : m_pty.devicePath());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   m_application = std::make_unique<TApplication>(argc, argv);
   Form1 = m_application->createForm<TForm1>();
