@@ -1,6 +1,7 @@
 #include "ComPort.h"
 #include "CustomBaud.h"
 #include "EComPort.h"
+#include "PortChecks.h"
 #include "PtyPair.h"
 
 #include <QDir>
@@ -55,28 +56,6 @@ std::unique_ptr<TComPort> portOn(const PtyPair& pty, const QString& name = QStri
   auto port = std::make_unique<TComPort>();
   port->SetPort(name);
   return port;
-}
-
-template <typename Action>
-std::optional<EComPort> failureOf(Action action) {
-  try {
-    action();
-  } catch (const EComPort& e) {
-    return e;
-  }
-  return std::nullopt;
-}
-
-termios lineOf(const PtyPair& pty) {
-  termios t{};
-  if (tcgetattr(pty.device(), &t) != 0) qFatal("tcgetattr on the pseudo-terminal failed");
-  return t;
-}
-
-int rateOf(const PtyPair& pty) {
-  int rate = 0;
-  readBaud(pty.device(), rate);
-  return rate;
 }
 
 // Whether some other open of the device could take the lock the port takes.

@@ -5,6 +5,7 @@
 #include "ComPort.h"
 #include "CustomBaud.h"
 #include "EComPort.h"
+#include "PortChecks.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
 #include "StderrCapture.h"
@@ -37,16 +38,6 @@ namespace {
 constexpr qint64 BoundMs = 1800;
 constexpr qint64 SlackMs = 300;
 
-template <typename Action>
-std::optional<EComPort> failureOf(Action action) {
-  try {
-    action();
-  } catch (const EComPort& e) {
-    return e;
-  }
-  return std::nullopt;
-}
-
 std::string_view view(const QByteArray& bytes) {
   return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
@@ -54,18 +45,6 @@ std::string_view view(const QByteArray& bytes) {
 std::unique_ptr<TComPort> portAt(const QString& url) {
   mapPort(QStringLiteral("COM1"), url);
   return std::make_unique<TComPort>();
-}
-
-termios lineOf(const PtyPair& pty) {
-  termios t{};
-  tcgetattr(pty.device(), &t);
-  return t;
-}
-
-int rateOf(const PtyPair& pty) {
-  int rate = 0;
-  readBaud(pty.device(), rate);
-  return rate;
 }
 
 bool hasIpv6Loopback() {
