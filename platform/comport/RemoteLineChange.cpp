@@ -20,10 +20,10 @@ std::string rate(std::uint32_t bitsPerSecond) {
 
 std::string command(std::uint8_t code, std::string_view value) {
   using namespace telnet;
-  std::string bytes{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(ComPortOption),
-                    static_cast<char>(code)};
+  std::string bytes{static_cast<char>(Iac), static_cast<char>(SubnegotiationBegin),
+                    static_cast<char>(ComPortOption), static_cast<char>(code)};
   bytes += TelnetCodec::escaped(value);
-  bytes += {static_cast<char>(IAC), static_cast<char>(SE)};
+  bytes += {static_cast<char>(Iac), static_cast<char>(SubnegotiationEnd)};
   return bytes;
 }
 

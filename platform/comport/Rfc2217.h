@@ -6,13 +6,13 @@
 // Control Option (RFC 2217), as the network port speaks them.
 
 namespace telnet {
-inline constexpr std::uint8_t SE = 240;  // end of a subnegotiation
-inline constexpr std::uint8_t SB = 250;  // start of a subnegotiation
-inline constexpr std::uint8_t WILL = 251;
-inline constexpr std::uint8_t WONT = 252;
-inline constexpr std::uint8_t DO = 253;
-inline constexpr std::uint8_t DONT = 254;
-inline constexpr std::uint8_t IAC = 255;  // "interpret as command"; doubled as a data byte
+inline constexpr std::uint8_t SubnegotiationEnd = 240;    // end of a subnegotiation
+inline constexpr std::uint8_t SubnegotiationBegin = 250;  // start of a subnegotiation
+inline constexpr std::uint8_t Will = 251;
+inline constexpr std::uint8_t Wont = 252;
+inline constexpr std::uint8_t Do = 253;
+inline constexpr std::uint8_t Dont = 254;
+inline constexpr std::uint8_t Iac = 255;  // "interpret as command"; doubled as a data byte
 
 inline constexpr std::uint8_t BinaryOption = 0;
 inline constexpr std::uint8_t SuppressGoAheadOption = 3;

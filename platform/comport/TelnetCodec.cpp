@@ -18,7 +18,7 @@ TelnetCodec::TelnetCodec(Reply reply, Subnegotiation subnegotiation, Data data)
       m_data(std::move(data)) {}
 
 void TelnetCodec::send(std::uint8_t command, std::uint8_t option) {
-  const char bytes[] = {static_cast<char>(IAC), static_cast<char>(command),
+  const char bytes[] = {static_cast<char>(Iac), static_cast<char>(command),
                         static_cast<char>(option)};
   m_reply(std::string_view(bytes, sizeof bytes));
 }
@@ -27,11 +27,11 @@ void TelnetCodec::start() {
   // COM-PORT-OPTION is the client's side of the option (RFC 2217: the client says WILL).
   for (const std::uint8_t option : {ComPortOption, BinaryOption, SuppressGoAheadOption}) {
     m_options[option].ours = Side::WantYes;
-    send(WILL, option);
+    send(Will, option);
   }
   for (const std::uint8_t option : {BinaryOption, SuppressGoAheadOption}) {
     m_options[option].theirs = Side::WantYes;
-    send(DO, option);
+    send(Do, option);
   }
 }
 
@@ -45,7 +45,7 @@ TelnetCodec::Agreement TelnetCodec::comPort() const {
 
 void TelnetCodec::requestTimingMark() {
   ++m_timingMarksOwed;
-  send(DO, TimingMarkOption);
+  send(Do, TimingMarkOption);
 }
 
 void TelnetCodec::refuse(Option& option, std::uint8_t command, std::uint8_t code) {
@@ -59,19 +59,19 @@ void TelnetCodec::refuse(Option& option, std::uint8_t command, std::uint8_t code
 // DO SUPPRESS-GO-AHEAD twice).
 void TelnetCodec::negotiate(std::uint8_t command, std::uint8_t code) {
   // The answer to a timing mark, WILL or WONT alike, enables nothing (RFC 860).
-  if (code == TimingMarkOption && (command == WILL || command == WONT) && m_timingMarksOwed > 0) {
+  if (code == TimingMarkOption && (command == Will || command == Wont) && m_timingMarksOwed > 0) {
     --m_timingMarksOwed;
     return;
   }
   Option& option = m_options[code];
   switch (command) {
-    case DO:
+    case Do:
       if (option.ours == Side::No) {
         if (agreeable(code)) {
           option.ours = Side::Yes;
-          send(WILL, code);
+          send(Will, code);
         } else {
-          refuse(option, WONT, code);
+          refuse(option, Wont, code);
         }
       } else if (option.ours == Side::WantYes) {
         option.ours = Side::Yes;
@@ -79,22 +79,22 @@ void TelnetCodec::negotiate(std::uint8_t command, std::uint8_t code) {
         option.ours = Side::No;
       }
       break;
-    case DONT:
+    case Dont:
       if (option.ours == Side::Yes) {
         option.ours = Side::No;
-        send(WONT, code);
+        send(Wont, code);
       } else if (option.ours != Side::No) {
         option.ours = Side::No;
       }
       break;
-    case WILL:
+    case Will:
       if (option.theirs == Side::No) {
         // The server's side of COM-PORT-OPTION is not the client's to agree to.
         if (agreeable(code) && code != ComPortOption) {
           option.theirs = Side::Yes;
-          send(DO, code);
+          send(Do, code);
         } else {
-          refuse(option, DONT, code);
+          refuse(option, Dont, code);
         }
       } else if (option.theirs == Side::WantYes) {
         option.theirs = Side::Yes;
@@ -102,10 +102,10 @@ void TelnetCodec::negotiate(std::uint8_t command, std::uint8_t code) {
         option.theirs = Side::No;
       }
       break;
-    case WONT:
+    case Wont:
       if (option.theirs == Side::Yes) {
         option.theirs = Side::No;
-        send(DONT, code);
+        send(Dont, code);
       } else if (option.theirs != Side::No) {
         option.theirs = Side::No;
       }
@@ -135,19 +135,19 @@ void TelnetCodec::feed(std::string_view bytes) {
     const auto b = static_cast<std::uint8_t>(byte);
     switch (m_state) {
       case State::Data:
-        if (b == IAC)
+        if (b == Iac)
           m_state = State::Command;
         else
           m_data(byte);
         break;
       case State::Command:
-        if (b == IAC) {  // an escaped 0xFF
+        if (b == Iac) {  // an escaped 0xFF
           m_data(byte);
           m_state = State::Data;
-        } else if (b == WILL || b == WONT || b == DO || b == DONT) {
+        } else if (b == Will || b == Wont || b == Do || b == Dont) {
           m_command = b;
           m_state = State::Option;
-        } else if (b == SB) {
+        } else if (b == SubnegotiationBegin) {
           m_subnegotiationLength = 0;
           m_subnegotiationTooLong = false;
           m_state = State::Subnegotiation;
@@ -160,16 +160,16 @@ void TelnetCodec::feed(std::string_view bytes) {
         m_state = State::Data;
         break;
       case State::Subnegotiation:
-        if (b == IAC)
+        if (b == Iac)
           m_state = State::SubnegotiationCommand;
         else
           keepSubnegotiationByte(byte);
         break;
       case State::SubnegotiationCommand:
-        if (b == SE) {
+        if (b == SubnegotiationEnd) {
           endSubnegotiation();
           m_state = State::Data;
-        } else if (b == IAC) {
+        } else if (b == Iac) {
           keepSubnegotiationByte(byte);
           m_state = State::Subnegotiation;
         } else {
@@ -190,7 +190,7 @@ std::string TelnetCodec::escaped(std::string_view data) {
   out.reserve(data.size() * 2);
   for (const char byte : data) {
     out.push_back(byte);
-    if (static_cast<std::uint8_t>(byte) == IAC) out.push_back(byte);
+    if (static_cast<std::uint8_t>(byte) == Iac) out.push_back(byte);
   }
   return out;
 }
