@@ -53,7 +53,8 @@ public:
   void open();
   // Aborts pending transfers, stops the event-watching thread and releases the device.
   void close();
-  // One write of all of data, waiting until it has been transmitted; returns the count written.
+  // One write of all of data, waiting until it has been transmitted (on a network port: until the
+  // server's computer has acknowledged it); returns the count written.
   // A port whose device was found gone is opened again first. Throws EComPort code 2 when that
   // open fails, the system refuses the write or it is not done within the write time-outs.
   int writeStr(std::string_view data);
