@@ -3,7 +3,7 @@
 // leaves loopback: every address is 127.0.0.1 or ::1, and the unknown host is a name that the
 // resolver refuses before it asks anyone.
 #include "ComPort.h"
-#include "CustomBaud.h"
+#include "DieWithParent.h"
 #include "EComPort.h"
 #include "PortChecks.h"
 #include "PtyPair.h"
@@ -105,6 +105,7 @@ private:
 class HostileServer {
 public:
   HostileServer(const QString& mode, const QString& host = QStringLiteral("127.0.0.1")) {
+    dieWithParent(m_process);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(
         QStringLiteral(HOSTILE_SERVER),
