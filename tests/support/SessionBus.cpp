@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -20,6 +22,15 @@ constexpr int PatienceMs = 10000;
 }  // namespace
 
 SessionBus::SessionBus() {
+  if (!m_runtimeDir.isValid()) throw std::runtime_error("no runtime folder for the session bus");
+  const std::string runtime = "XDG_RUNTIME_DIR=" + m_runtimeDir.path().toStdString();
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable; ++variable)
+    if (!std::string_view(*variable).starts_with("XDG_RUNTIME_DIR="))
+      environment.push_back(*variable);
+  environment.push_back(const_cast<char*>(runtime.c_str()));
+  environment.push_back(nullptr);
+
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   posix_spawn_file_actions_t actions;
@@ -30,7 +41,7 @@ SessionBus::SessionBus() {
   char nofork[] = "--nofork";
   char print[] = "--print-address=3";
   char* argv[] = {program, session, nofork, print, nullptr};
-  const int failed = posix_spawnp(&m_pid, program, &actions, nullptr, argv, environ);
+  const int failed = posix_spawnp(&m_pid, program, &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe[1]);
   if (failed) {

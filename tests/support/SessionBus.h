@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sys/types.h>
 
 // A D-Bus session bus of the caller's own: a dbus-daemon with the standard session configuration,
-// ended and reaped with the object, so that nothing of it outlives a test or a benchmark.
+// ended and reaped with the object, so that nothing of it outlives a test or a benchmark. The
+// daemon and every service it starts get a runtime folder of their own (XDG_RUNTIME_DIR): the
+// accessibility bus launcher puts its socket at a fixed name there, which would otherwise be one
+// path for every bus of the same user, and another test's launcher would take it over.
 class SessionBus {
 public:
   SessionBus();  // waits until the daemon listens; throws std::runtime_error when it does not
@@ -20,6 +24,7 @@ public:
 private:
   void stop();
 
+  QTemporaryDir m_runtimeDir;
   pid_t m_pid = -1;
   QString m_address;
 };
