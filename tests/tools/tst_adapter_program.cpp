@@ -14,8 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -53,6 +55,12 @@ public:
 private:
   int m_fd;
 };
+
+// Whether the client's terminal is in exclusive use; -1 when that cannot be read.
+int exclusive(const Client& client) {
+  int on = -1;
+  return ::ioctl(client.fd(), TIOCGEXCL, &on) == 0 ? on : -1;
+}
 
 // The simulator without any display, not even the offscreen one that the tests run on.
 std::unique_ptr<QProcess> startWithoutDisplay(const QStringList& arguments) {
@@ -101,7 +109,9 @@ private slots:
   void frames();
   void clientsComeAndGo();
   void bytesPassUnchangedWithoutLineSettings();
+  void exclusiveUseEndsWithItsClient_data();
   void exclusiveUseEndsWithItsClient();
+  void exclusiveUseLastsWhileHeld();
   void endsOnSignal_data();
   void endsOnSignal();
   void leavesOtherFilesAlone();
@@ -202,25 +212,60 @@ void TestAdapterProgram::bytesPassUnchangedWithoutLineSettings() {
   stop(*simulator);
 }
 
+void TestAdapterProgram::exclusiveUseEndsWithItsClient_data() {
+  QTest::addColumn<bool>("endedByClient");
+  QTest::newRow("ended by the client as it closes, as the panel does") << true;
+  QTest::newRow("left on by a client that ends without (killed)") << false;
+}
+
 void TestAdapterProgram::exclusiveUseEndsWithItsClient() {
-  // The panel takes the port for exclusive use. The simulator holds the slave open all along, so
-  // unless it ends that use when the panel closes, a non-root panel could never open it again.
-  // Root is let in regardless, so the flag itself is read back.
+  // A panel takes the port for exclusive use. On a real port that ends with the last close, and a
+  // panel started right after gets the port and keeps it for its own. Root is let in regardless,
+  // so the flag itself is read back.
+  QFETCH(bool, endedByClient);
   const auto simulator = startSimulator({});
   const QString port = portOf(*simulator);
   QVERIFY(!port.isEmpty());
-  const auto exclusive = [](const Client& client) {
-    int on = -1;
-    return ::ioctl(client.fd(), TIOCGEXCL, &on) == 0 ? on : -1;
-  };
-  for (int run = 0; run < 2; ++run) {
-    Client panel(port);
-    QVERIFY(panel.isOpen());
-    QTRY_COMPARE_WITH_TIMEOUT(exclusive(panel), 0, LineTimeout);
-    QCOMPARE(::ioctl(panel.fd(), TIOCEXCL), 0);
-    QCOMPARE(exclusive(panel), 1);
-    QTest::qWait(50);
-    QCOMPARE(exclusive(panel), 1);  // not ended while the panel still has it open
+  for (int run = 0; run < 3; ++run) {
+    std::optional<Client> panel(std::in_place, port);  // at once
+    if (!endedByClient) {
+      // Left on, it is ended by the simulator once it has seen the close, a moment later; a look
+      // that finds it still on is one more close to see.
+      const QDeadlineTimer deadline(LineTimeout);
+      while ((!panel->isOpen() || exclusive(*panel) != 0) && !deadline.hasExpired()) {
+        panel.reset();
+        QTest::qWait(1);
+        panel.emplace(port);
+      }
+    }
+    QVERIFY(panel->isOpen());
+    QCOMPARE(exclusive(*panel), 0);
+    QCOMPARE(::ioctl(panel->fd(), TIOCEXCL), 0);
+    QTest::qWait(100);
+    QCOMPARE(exclusive(*panel), 1);  // not ended while the panel still has it open
+    if (endedByClient) QCOMPARE(::ioctl(panel->fd(), TIOCNXCL), 0);
+  }
+  stop(*simulator);
+}
+
+void TestAdapterProgram::exclusiveUseLastsWhileHeld() {
+  // Another program that had the port open before, and closes it while the panel holds it, ends
+  // nothing of the panel's: a third is still kept out.
+  const auto simulator = startSimulator({});
+  const QString port = portOf(*simulator);
+  QVERIFY(!port.isEmpty());
+  std::optional<Client> other(std::in_place, port);
+  QVERIFY(other->isOpen());
+  Client panel(port);
+  QVERIFY(panel.isOpen());
+  QCOMPARE(::ioctl(panel.fd(), TIOCEXCL), 0);
+  other.reset();
+  QTest::qWait(100);
+  QCOMPARE(exclusive(panel), 1);
+  if (::geteuid() != 0) {
+    const Client third(port);
+    QVERIFY(!third.isOpen());
+    QCOMPARE(errno, EBUSY);
   }
   stop(*simulator);
 }
