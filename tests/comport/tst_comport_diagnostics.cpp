@@ -6,6 +6,7 @@
 #include "ComPort.h"
 #include "DiagnosticLine.h"
 #include "EComPort.h"
+#include "MissingPath.h"
 #include "PrivateSystem.h"
 #include "PtyPair.h"
 
@@ -54,6 +55,8 @@ QByteArray childUser() {
 // its standard error.
 QByteArray stderrOf(const std::function<void()>& action, bool withoutRights,
                     const PrivateSystem* system = nullptr) {
+  // No user's mapping file, and none that the user without rights may not look at.
+  const QByteArray noConfig = QFile::encodeName(missingPath(QStringLiteral("config")));
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return "pipe failed";
   const pid_t child = fork();
@@ -65,8 +68,7 @@ QByteArray stderrOf(const std::function<void()>& action, bool withoutRights,
         _exit(5);
       }
     }
-    // No user's mapping file, and none that the user without rights may not look at.
-    setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    setenv("XDG_CONFIG_HOME", noConfig.constData(), 1);
     if (withoutRights && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
       _exit(3);
@@ -98,6 +100,9 @@ QByteArray stderrOf(const std::function<void()>& action, bool withoutRights,
   return text;
 }
 
+// A device path that names nothing.
+QByteArray missingDevice() { return QFile::encodeName(missingPath(QStringLiteral("ttyUSB0"))); }
+
 QByteArray errnoText(int error) {
   return QByteArray(strerror(error)) + " (errno " + QByteArray::number(error) + ')';
 }
@@ -112,15 +117,15 @@ private slots:
 
   void failureLine_data() {
     QTest::addColumn<QString>("kind");
-    // DEV: the pty, GROUP: its group, USER: the child's, PID: the test's, LOCK: the pty's lock
+    // DEV: the pty, GROUP: its group, USER: the child's, PID: the test's, LOCK: the pty's lock,
+    // MISSING: a device path that names nothing
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray program = "tst_comport_diagnostics: ";
     const QByteArray letGo =
         "; it is free once that program lets it go (fuser -v DEV shows which)\n";
     QTest::newRow("ENOENT") << "missing"
-                            << program + "COM1 (/nonexistent/ttyUSB0): open failed: " +
-                                   errnoText(ENOENT) +
+                            << program + "COM1 (MISSING): open failed: " + errnoText(ENOENT) +
                                    "; is the adapter plugged in? A USB serial converter is best "
                                    "mapped by its stable name under /dev/serial/by-id/\n";
     QTest::newRow("no device behind the name")
@@ -193,7 +198,7 @@ private slots:
     };
 
     if (kind == u"missing") {
-      qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyUSB0");
+      qputenv("KAMERA_PORTS", "COM1=" + missingDevice());
     } else if (kind == u"unknown") {
       action = [] {
         TComPort port;
@@ -244,6 +249,7 @@ private slots:
         .replace("GROUP", dialout ? "dialout" : groupOf(pty.devicePath()));
     expected.replace("USER", childUser()).replace("PID", QByteArray::number(getpid()));
     expected.replace("LOCK", lock);
+    expected.replace("MISSING", missingDevice());
     const QByteArray seen = stderrOf(action, withoutRights, ownLocks ? &system : nullptr);
     if (lockFd >= 0) ::close(lockFd);
     QCOMPARE(seen, expected);
@@ -381,7 +387,7 @@ private slots:
 
   // What the error box shows is unchanged by the line.
   void errorTextUnchanged() {
-    qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyUSB0");
+    qputenv("KAMERA_PORTS", "COM1=" + missingDevice());
     const QByteArray err = stderrOf(
         [] {
           try {

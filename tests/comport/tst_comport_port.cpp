@@ -1,6 +1,7 @@
 #include "ComPort.h"
 #include "CustomBaud.h"
 #include "EComPort.h"
+#include "MissingPath.h"
 #include "PortChecks.h"
 #include "PtyPair.h"
 
@@ -372,7 +373,7 @@ void ComPortOnPty::openFails() {
   int lockFd = -1;
   std::unique_ptr<LockHolder> process;
   if (holder == u"missing") {
-    qputenv("KAMERA_PORTS", "COM1=/nonexistent/ttyS0");
+    mapPort(QStringLiteral("COM1"), missingPath(QStringLiteral("ttyS0")));
   } else if (holder == u"unknown name") {
     port->SetPort(QStringLiteral("LPT1"));
   } else if (holder == u"not a terminal") {
@@ -1085,7 +1086,9 @@ void ComPortOnPty::setPortWhileClosedOnlyRecords() {
 
 void ComPortOnPty::setPortToMissingDevice() {
   const auto first = openPseudoTerminal();
-  qputenv("KAMERA_PORTS", ("COM1=" + first->devicePath() + ";COM2=/nonexistent/tty").toLocal8Bit());
+  qputenv("KAMERA_PORTS",
+          ("COM1=" + first->devicePath() + ";COM2=" + missingPath(QStringLiteral("tty")))
+              .toLocal8Bit());
   TComPort port;
   port.open();
   const auto failure = failureOf([&] { port.SetPort(QStringLiteral("COM2")); });

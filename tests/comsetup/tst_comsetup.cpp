@@ -1,6 +1,7 @@
 #include "ComPort.h"
 #include "ComSetup.h"
 #include "EComPort.h"
+#include "MissingPath.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
 
@@ -36,7 +37,7 @@ using PortSetup = std::function<void(TComPort&)>;
 const QStringList ListNames{"PortCombo",     "BaudRateCombo", "DataBitsCombo",
                             "StopBitsCombo", "ParityCombo",   "FlowControlCombo"};
 const QStringList StoredSettingsShown{"COM1", "9600", "8", "1", "None", "None"};
-const QString Missing = QStringLiteral("/nonexistent/kamera-tty");
+const QString Missing = missingPath(QStringLiteral("kamera-tty"));
 
 QStringList shown(const TComSetupFrm& dialog) {
   QStringList shown;

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "DieWithParent.h"
+#include "MissingPath.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
 
@@ -51,7 +52,7 @@ QString hexFrame(const QByteArray& bytes) {
 Session::Session(const QString& display, const QString& program, const QStringList& arguments,
                  Port port, const QStringList& settings)
     : m_display(display), m_x(display) {
-  QString device = QStringLiteral("/nonexistent/COM1");
+  QString device = missingPath(QStringLiteral("COM1"));
   if (port != Port::Missing) {
     m_pty = std::make_unique<PtyPair>();
     device = m_pty->devicePath();

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ComPort.h"
 #include "EComPort.h"
+#include "MissingPath.h"
 #include "ModalCatcher.h"
 #include "PtyPair.h"
 #include "TestMain.h"
@@ -199,7 +200,7 @@ void StartupTest::unopenablePortIsReportedAndStartUpGoesOn() {
     QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
     mapPort("COM1", pty.devicePath());
   } else {
-    mapPort("COM1", "/nonexistent/ttyKamera");
+    mapPort("COM1", missingPath("ttyKamera"));
   }
 
   std::unique_ptr<TForm1> form;
@@ -251,7 +252,7 @@ void StartupTest::programIconOnEveryWindow() {
   QCOMPARE(picture.size(), QSize(32, 32));
   QVERIFY(picture.colorCount() > 0 && picture.colorCount() <= 16);
   // The error box at start-up is the first window that shows: it carries the icon already.
-  mapPort("COM1", "/nonexistent/ttyKamera");
+  mapPort("COM1", missingPath("ttyKamera"));
   QIcon boxIcon;
   ModalCatcher catcher([&](QWidget* modal) { boxIcon = modal->windowIcon(); });
   TForm1 form;

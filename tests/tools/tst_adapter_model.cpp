@@ -4,6 +4,7 @@
 #include "CameraHead.h"
 #include "Frame.h"
 #include "FrameSplitter.h"
+#include "MissingPath.h"
 #include "PortLink.h"
 #include "ShiftRegister.h"
 
@@ -205,7 +206,7 @@ void TestAdapterModel::link_data() {
   QTest::addColumn<QString>("before");  // what lies at the path first
 
   QTest::newRow("nothing there") << QString();
-  QTest::newRow("a stale link") << QStringLiteral("/nonexistent/pts/99");
+  QTest::newRow("a stale link") << missingPath(QStringLiteral("pts/99"));
   QTest::newRow("a link to a live file") << QStringLiteral("other");
 }
 

@@ -1,5 +1,6 @@
 // The simulator as a client meets it: the program started headless with no display, its port
 // opened and set raw like a serial line, frames written, and the printed lines read back.
+#include "MissingPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,7 +288,7 @@ void TestAdapterProgram::endsOnSignal() {
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
   const QString link = dir.filePath(QStringLiteral("COM1"));
-  if (staleLinkFirst) QVERIFY(QFile::link(QStringLiteral("/dev/pts/nonexistent"), link));
+  if (staleLinkFirst) QVERIFY(QFile::link(missingPath(QStringLiteral("pts/99")), link));
 
   const auto simulator = startSimulator({QStringLiteral("--link"), link});
   const QString port = portOf(*simulator);
