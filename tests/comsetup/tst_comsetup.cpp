@@ -2,6 +2,7 @@
 #include "ComSetup.h"
 #include "EComPort.h"
 #include "MissingPath.h"
+#include "ModalCatcher.h"
 #include "PtyPair.h"
 #include "Ser2net.h"
 
@@ -16,7 +17,6 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -71,20 +71,14 @@ DialogRun edit(TComPort& port, const SerialPorts& ports,
                const std::function<void(TComSetupFrm&)>& act) {
   DialogRun run;
   QPointer<TComSetupFrm> dialog;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* modal = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget());
-    if (!modal || dialog) return;
-    dialog = modal;
+  const ModalCatcher catcher([&](QWidget* modal) {
+    dialog = qobject_cast<TComSetupFrm*>(modal);
+    if (!dialog) return;
     run.shown = true;
-    run.shownAtOpening = shown(*modal);
-    if (act) act(*modal);
-    if (modal->isVisible()) {
-      run.leftOpen = true;
-      modal->reject();
-    }
+    run.shownAtOpening = shown(*dialog);
+    if (act) act(*dialog);
+    run.leftOpen = dialog && dialog->isVisible();  // the catcher cancels it
   });
-  poll.start(5);
   try {
     editComPort(port, nullptr, ports);
   } catch (const EComPort& e) {

@@ -8,18 +8,16 @@
 // "started" follows the start-up (after its error boxes), "ended STATUS" the end of the event loop.
 #include "Application.h"
 #include "ComSetup.h"
+#include "ModalCatcher.h"
 #include "Unit1.h"
 #include "Unit3.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -34,41 +32,25 @@ void say(const QString& line) {
   std::fflush(stdout);
 }
 
-// Answers every modal window: an error box is reported and confirmed, the settings dialog gets
+// Every modal window is answered: an error box is reported and confirmed, the settings dialog gets
 // the pending choices and OK.
-class ModalAnswerer : public QObject {
-public:
-  ModalAnswerer() {
-    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
-    m_timer.start(5);
-  }
-
-private:
-  void poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last) return;
-    m_last = modal;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      say(QStringLiteral("box %1 %2").arg(g_command.elapsed()).arg(box->text().simplified()));
-      box->button(QMessageBox::Ok)->click();
-    } else if (auto* dialog = qobject_cast<TComSetupFrm*>(modal)) {
-      for (const QString& choice : g_choices) {
-        auto* list = dialog->findChild<QComboBox*>(choice.section(QLatin1Char('='), 0, 0));
-        const int index = list ? list->findText(choice.section(QLatin1Char('='), 1)) : -1;
-        if (index < 0) {
-          say(QStringLiteral("box 0 no such choice: %1").arg(choice));
-          dialog->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
-          return;
-        }
-        list->setCurrentIndex(index);
+void answer(QWidget* modal) {
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    say(QStringLiteral("box %1 %2").arg(g_command.elapsed()).arg(box->text().simplified()));
+  } else if (auto* dialog = qobject_cast<TComSetupFrm*>(modal)) {
+    for (const QString& choice : g_choices) {
+      auto* list = dialog->findChild<QComboBox*>(choice.section(QLatin1Char('='), 0, 0));
+      const int index = list ? list->findText(choice.section(QLatin1Char('='), 1)) : -1;
+      if (index < 0) {
+        say(QStringLiteral("box 0 no such choice: %1").arg(choice));
+        dialog->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        return;
       }
-      dialog->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+      list->setCurrentIndex(index);
     }
+    dialog->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
   }
-
-  QTimer m_timer;
-  QPointer<QWidget> m_last;
-};
+}
 
 void carry(const QString& line) {
   const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -95,7 +77,7 @@ void carry(const QString& line) {
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
-  ModalAnswerer answerer;
+  const ModalCatcher answerer(answer);
   g_command.start();
   Form1 = application.createForm<TForm1>();
   Info = application.createForm<TInfo>();

@@ -1,6 +1,7 @@
 #include "BitBtn.h"
 #include "DesignFonts.h"
 #include "Image.h"
+#include "ModalCatcher.h"
 #include "StaticText.h"
 #include "TestMain.h"
 #include "Unit3.h"
@@ -12,7 +13,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -49,12 +49,11 @@ bool shows(const QImage& image, QColor colour) {
 // Shows the window modally, runs `act` once it is up, and gives back the modal result. Should
 // `act` leave the window open, it is ended with -1 so that the test cannot hang.
 int execWith(TInfo& info, const std::function<void()>& act) {
-  QTimer::singleShot(0, &info, [&info, act] {
+  const ModalCatcher catcher([&](QWidget*) {
     if (!QTest::qWaitForWindowActive(&info)) qWarning("information window not active");
     act();
-    QTimer::singleShot(50, &info, [&info] {
-      if (info.isVisible()) info.done(-1);
-    });
+    QTest::qWait(50);
+    if (info.isVisible()) info.done(-1);
   });
   return info.exec();
 }

@@ -7,6 +7,7 @@
 #include "ComLed.h"
 #include "ComPort.h"
 #include "Image.h"
+#include "ModalCatcher.h"
 #include "PtyPair.h"
 #include "SpeedButton.h"
 #include "TestMain.h"
@@ -14,12 +15,9 @@
 #include "Unit3.h"
 
 #include <QComboBox>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <unistd.h>
@@ -72,39 +70,22 @@ private:
   int m_failures = 0;
 };
 
-// Answers every modal window that the panel opens while an action runs: error boxes are noted
-// and confirmed, the settings dialog gets the port chosen for it, if any, and OK.
-class ModalAnswerer : public QObject {
+// Answers the settings dialog with the port chosen for it, if any, and OK; the error boxes that
+// the panel opens while an action runs are noted and confirmed by the catcher.
+class ModalAnswerer {
 public:
-  ModalAnswerer() {
-    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
-    m_timer.start(1);
-  }
-
   void choosePort(const QString& name) { m_port = name; }
-  QStringList takeBoxes() { return std::exchange(m_boxes, {}); }
+  QStringList takeBoxes() { return m_catcher.takeTexts(); }
   int dialogs() const { return m_dialogs; }
 
 private:
-  void poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last) return;
-    m_last = modal;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      m_boxes << box->text();
-      box->button(QMessageBox::Ok)->click();
-    } else if (auto* port = modal->findChild<QComboBox*>(QStringLiteral("PortCombo"))) {
+  ModalCatcher m_catcher{[this](QWidget* modal) {
+    if (auto* port = modal->findChild<QComboBox*>(QStringLiteral("PortCombo"))) {
       ++m_dialogs;
       port->setCurrentIndex(port->findText(m_port));
       modal->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
-    } else {
-      modal->close();
     }
-  }
-
-  QTimer m_timer;
-  QPointer<QWidget> m_last;
-  QStringList m_boxes;
+  }};
   QString m_port;
   int m_dialogs = 0;
 };
