@@ -12,12 +12,21 @@ scripts/install-deps test
 
 # First, since it takes a second: every tracked C++ file exactly as .clang-format lays it out.
 printf '\n=== %s ===\n' "format"
-fix="git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i"
-if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
-  echo "check: the files above are not formatted; to format them: $fix" >&2
+sources=$(mktemp)
+trap 'rm -f "$sources"' EXIT
+if ! git ls-files -z '*.cpp' '*.h' >"$sources"; then
+  echo "check: git cannot list the tracked C++ files (git ls-files, above), so their layout" \
+    "cannot be checked" >&2
   exit 1
 fi
-echo "all C++ files formatted"
+fix="git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i"
+format=0
+xargs -0 clang-format --dry-run -Werror <"$sources" || format=$?
+case $format in
+  0) echo "all C++ files formatted" ;;
+  123) echo "check: the files above are not formatted; to format them: $fix" >&2; exit 1 ;;
+  *) echo "check: clang-format could not be run (xargs status $format, above)" >&2; exit 1 ;;
+esac
 
 jobs=$(nproc)
 status=0
@@ -55,6 +64,7 @@ section "tests"
 run_ctest build -j"$jobs" -LE 'e2e|fuzz|driver|windows'
 section "end-to-end tests"
 run_ctest build -L e2e
+
 section "real serial drivers (8250 UART, ftdi_sio), in QEMU guests side by side"
 run_ctest build -L driver -j"$jobs"
 section "Windows programs (MinGW-w64), under Wine"
