@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of every C++ file, builds, and runs every test: the
-# whole suite on the ordinary build, the real serial drivers in QEMU guests, the Windows programs
-# under Wine (built by scripts/build-windows, which builds what they need once), the validators
-# of the desktop entries, the metainfo and the Debian package, the suite again under
+# whole suite on the ordinary build (as root, again as an ordinary user that it makes for the
+# purpose and removes), the real serial drivers in QEMU guests, the Windows programs under Wine
+# (built by scripts/build-windows, which builds what they need once), the validators of the
+# desktop entries, the metainfo and the Debian package, the suite again under
 # AddressSanitizer+UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, the JPEG
 # decoder's fuzzer for a bounded time, and each benchmark once, briefly.
 set -euo pipefail
@@ -13,7 +14,13 @@ scripts/install-deps test
 # First, since it takes a second: every tracked C++ file exactly as .clang-format lays it out.
 printf '\n=== %s ===\n' "format"
 sources=$(mktemp)
-trap 'rm -f "$sources"' EXIT
+user="" home=""  # the ordinary user of the second pass, when root made one, and its folder
+cleanup() {
+  rm -f "$sources"
+  if [ -n "$user" ] && ! userdel "$user"; then echo "check: could not remove the user $user" >&2; fi
+  if [ -n "$home" ]; then rm -rf "$home"; fi
+}
+trap cleanup EXIT
 if ! git ls-files -z '*.cpp' '*.h' >"$sources"; then
   echo "check: git cannot list the tracked C++ files (git ls-files, above), so their layout" \
     "cannot be checked" >&2
@@ -38,11 +45,12 @@ configure_and_build() {  # dir, cmake args...
   cmake --build "$dir" -j"$jobs"
 }
 passed=0 failed=0
+runner=()  # what ctest runs under: nothing, or the ordinary user of the second pass
 run_ctest() {  # dir, ctest args...
   local dir=$1 log; shift
   log=$(mktemp)
   local rc=0
-  ctest --test-dir "$dir" --output-on-failure "$@" | tee "$log" || rc=$?
+  "${runner[@]}" ctest --test-dir "$dir" --output-on-failure "$@" | tee "$log" || rc=$?
   [ "$rc" -eq 0 ] || status=1
   # "100% tests passed, 0 tests failed out of 22"
   local summary
@@ -64,6 +72,30 @@ section "tests"
 run_ctest build -j"$jobs" -LE 'e2e|fuzz|driver|windows'
 section "end-to-end tests"
 run_ctest build -L e2e
+
+# As root (as in CI), the same suites run once more as an ordinary user made for it, on a copy of
+# the tree that the user builds, so that a test that passes only for root shows at once.
+section "tests and end-to-end tests again, as an ordinary user"
+if [ "$(id -u)" -eq 0 ]; then
+  home=$(mktemp -d)
+  useradd --system --user-group --no-create-home --home-dir "$home" --shell /usr/sbin/nologin \
+    "kamera-check-$$"
+  user=kamera-check-$$
+  mkdir "$home/kamera"
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C "$home/kamera"
+  chown -R "$user:" "$home"
+  runner=(setpriv --reuid="$user" --regid="$user" --init-groups
+          env -i HOME="$home" USER="$user" LOGNAME="$user" PATH="$PATH" LANG=C.UTF-8)
+  "${runner[@]}" cmake -S "$home/kamera" -B "$home/kamera/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+  "${runner[@]}" cmake --build "$home/kamera/build" -j"$jobs"
+  run_ctest "$home/kamera/build" -j"$jobs" -LE 'e2e|fuzz|driver|windows'
+  run_ctest "$home/kamera/build" -L e2e
+  runner=()
+else
+  echo "an ordinary user already ran them above"
+fi
 
 section "real serial drivers (8250 UART, ftdi_sio), in QEMU guests side by side"
 run_ctest build -L driver -j"$jobs"
