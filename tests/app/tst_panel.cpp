@@ -842,6 +842,7 @@ private slots:
     QTest::newRow("window deactivated") << "deactivate";
     QTest::newRow("button disabled") << "disable";
     QTest::newRow("button hidden") << "hide";
+    QTest::newRow("a move that reports no button down") << "move";
   }
 
   void holdEndsWithoutRelease() {
@@ -857,8 +858,16 @@ private slots:
       QVERIFY(QTest::qWaitForWindowActive(&other));
     } else if (how == u"disable") {
       button->setEnabled(false);
-    } else {
+    } else if (how == u"hide") {
       button->hide();
+    } else {
+      // The release went to no window of the program (another had taken the mouse meanwhile);
+      // the next move over the button says that no button is down.
+      QWindow* window = m_form->windowHandle();
+      const QPoint at = inForm(button) + button->rect().center() + QPoint(1, 1);
+      qt_handleMouseEvent(window, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          QEvent::MouseMove, Qt::NoModifier, ++QTest::lastMouseTimestamp);
+      QCoreApplication::processEvents();
     }
     QCOMPARE(sentBytes(), frameOf());
     QCOMPARE(button->ForeColor(), clWindowText);
