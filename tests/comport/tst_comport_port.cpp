@@ -266,6 +266,8 @@ private slots:
   void qtSerialPortProgram_data();
   void qtSerialPortProgram();
   void openWhenOpenDoesNothing();
+  void mappingSourceDecides_data();
+  void mappingSourceDecides();
   void malformedMappingIsNotOpened_data();
   void malformedMappingIsNotOpened();
   void deviceBytesReachOpen();
@@ -289,6 +291,7 @@ private slots:
   void updatingDefersSettings();
   void endUpdateAppliesEverything();
   void setPortSwitchesDevice();
+  void setPortLeavesHungUpDevice_data();
   void setPortLeavesHungUpDevice();
   void setPortWhileClosedOnlyRecords();
   void setPortToMissingDevice();
@@ -566,6 +569,45 @@ void ComPortOnPty::openWhenOpenDoesNothing() {
   QVERIFY(port->Connected());
   QCOMPARE(port->writeStr("ab"), 2);
   QCOMPARE(pty->read(2), QByteArray("ab"));
+}
+
+void ComPortOnPty::mappingSourceDecides_data() {
+  QTest::addColumn<bool>("variable");
+  QTest::newRow("the user's file alone") << false;
+  QTest::newRow("KAMERA_PORTS over the user's file") << true;
+}
+
+// The user's mapping file and KAMERA_PORTS name different devices for COM1: the frame goes where
+// the variable says, and where the file says only without it.
+void ComPortOnPty::mappingSourceDecides() {
+  QFETCH(bool, variable);
+  const auto fromVariable = openPseudoTerminal();
+  const auto fromFile = openPseudoTerminal();
+  QTemporaryDir config;
+  QVERIFY(config.isValid() && QDir(config.path()).mkpath(QStringLiteral("kamera")));
+  QFile file(config.filePath(QStringLiteral("kamera/ports")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QFile::encodeName(QStringLiteral("COM1=") + fromFile->devicePath() + u'\n'));
+  file.close();
+  const bool configWasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  const auto restore = qScopeGuard([&] {
+    if (configWasSet)
+      qputenv("XDG_CONFIG_HOME", configBefore);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
+  });
+  if (variable)
+    mapPort(QStringLiteral("COM1"), fromVariable->devicePath());
+  else
+    qunsetenv("KAMERA_PORTS");
+
+  TComPort port;
+  port.open();
+  QCOMPARE(port.writeStr(std::string_view(AllOff.constData(), 8)), 8);
+  QCOMPARE((variable ? fromVariable : fromFile)->read(8), AllOff);
+  QCOMPARE((variable ? fromFile : fromVariable)->read(1, 50ms), QByteArray());
 }
 
 void ComPortOnPty::malformedMappingIsNotOpened_data() {
@@ -1055,15 +1097,41 @@ void ComPortOnPty::setPortSwitchesDevice() {
   QVERIFY(deviceFree(*second));
 }
 
+void ComPortOnPty::setPortLeavesHungUpDevice_data() {
+  QTest::addColumn<bool>("noticeWaiting");
+  QTest::newRow("switched before the hang-up is seen") << false;
+  QTest::newRow("switched while the hang-up's notice waits") << true;
+}
+
 void ComPortOnPty::setPortLeavesHungUpDevice() {
+  QFETCH(bool, noticeWaiting);
   const auto dead = openPseudoTerminal();
   const auto next = openPseudoTerminal();
   qputenv("KAMERA_PORTS",
           ("COM1=" + dead->devicePath() + ";COM2=" + next->devicePath()).toLocal8Bit());
   TComPort port;
   port.open();
-  dead->hangUp();
-  QVERIFY(!failureOf([&] { port.SetPort(QStringLiteral("COM2")); }));
+  std::optional<EComPort> switchFailure;
+  if (noticeWaiting) {
+    // What came before the hang-up's notice in the event queue (the settings dialog's OK, say)
+    // switches the port; the notice runs after it and must leave the new device alone.
+    QObject::connect(
+        &port, &TComPort::lineEvents, &port,
+        [&] {
+          QMetaObject::invokeMethod(
+              &port,
+              [&] { switchFailure = failureOf([&] { port.SetPort(QStringLiteral("COM2")); }); },
+              Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
+    dead->hangUp();
+    QTRY_COMPARE(port.Port(), QStringLiteral("COM2"));
+    QTest::qWait(20);  // the notice, queued right after the switch, has run
+  } else {
+    dead->hangUp();
+    switchFailure = failureOf([&] { port.SetPort(QStringLiteral("COM2")); });
+  }
+  QVERIFY(!switchFailure);
   QVERIFY(port.Connected());
   QCOMPARE(port.writeStr(std::string_view(AllOff.constData(), 8)), 8);
   QCOMPARE(next->read(8), AllOff);
