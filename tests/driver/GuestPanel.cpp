@@ -6,14 +6,17 @@ const QString Errors = QStringLiteral("/tmp/panel.err");
 const QString Pid = QStringLiteral("/tmp/panel.pid");
 }  // namespace
 
-GuestPanel::GuestPanel(Guest& guest, const QString& device) : m_guest(guest) {
+GuestPanel::GuestPanel(Guest& guest, const QString& device, const QString& otherPorts)
+    : m_guest(guest) {
   const QString program = Guest::guestPath(QStringLiteral(DRIVER_PANEL_PROGRAM));
+  const QString ports = QStringLiteral("COM1=") + device +
+                        (otherPorts.isEmpty() ? QString() : QLatin1Char(';') + otherPorts);
   m_started.sent = WallClock::now();
   const Guest::Reply reply = m_guest.run(
-      QStringLiteral("mkdir -p -m 700 /tmp/runtime; (KAMERA_PORTS='COM1=%1' "
+      QStringLiteral("mkdir -p -m 700 /tmp/runtime; (KAMERA_PORTS='%1' "
                      "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp/runtime '%2' <&4 >&4 2>%3 & "
                      "echo $! >%4; wait $!; echo \"exit $?\" >&4) >/dev/null 2>&1 &")
-          .arg(device, program, Errors, Pid));
+          .arg(ports, program, Errors, Pid));
   if (reply.finished && reply.status == 0) m_started = collect(QStringLiteral("started"));
 }
 

@@ -19,11 +19,11 @@ struct PanelAnswer {
 };
 
 // The panel (tests/driver/DriverPanel.cpp) running in the guest with "COM1" mapped to a device
-// of the guest, driven over the guest's program channel. It is ended with the object if it is still
-// running.
+// of the guest, and any other names as otherPorts maps them (KAMERA_PORTS entries), driven over the
+// guest's program channel. It is ended with the object if it is still running.
 class GuestPanel {
 public:
-  GuestPanel(Guest& guest, const QString& device);
+  GuestPanel(Guest& guest, const QString& device, const QString& otherPorts = {});
   ~GuestPanel();
   GuestPanel(const GuestPanel&) = delete;
   GuestPanel& operator=(const GuestPanel&) = delete;

@@ -232,6 +232,43 @@ private slots:
     }
   }
 
+  // An open refused after open() has raised DTR and RTS, here by a line setting the serial layer
+  // refuses (1.5 stop bits with 8 data bits, chosen with the port in the settings dialog while the
+  // panel has none open), leaves them inactive all the same. HUPCL is off, so that the close does
+  // not drop them itself; the device is left with it on again.
+  void refusedOpen_data() { adapterRows(); }
+  void refusedOpen() {
+    QFETCH(Adapter, adapter);
+    Guest* guest = theGuest();
+    QVERIFY2(guest, qPrintable(m_guest->failure()));
+    const WallClock::time_point before = WallClock::now();
+    // stty's own open raises them, and without HUPCL its close leaves them up.
+    QCOMPARE(guest->run(QStringLiteral("stty -F %1 -hupcl").arg(device(adapter))).status, 0);
+    GuestPanel panel(*guest, QStringLiteral("/dev/kamera-missing"),
+                     QStringLiteral("COM2=") + device(adapter));
+    QVERIFY2(panel.started(), qPrintable(panel.errors()));
+    QCOMPARE(panel.startUp().boxes,
+             QStringList{QStringLiteral("Unable to open com port (win error code: 2)")});
+    const PanelAnswer refused =
+        panel.perform(QStringLiteral("settings PortCombo=COM2 StopBitsCombo=1.5"));
+    QVERIFY(refused.done);
+    QCOMPARE(refused.boxes,
+             QStringList{QStringLiteral("SetCommState function failed (win error code: 22)")});
+    guest->watch(300ms);  // the trace of the last writes comes in
+    const std::vector<ModemLines> changes = modemChanges(adapter, guest->trace(before));
+    const auto raised = std::find_if(changes.begin(), changes.end(), [](const ModemLines& lines) {
+      return lines.dtr || lines.rts;
+    });
+    QVERIFY2(raised != changes.end(), "the trace shows DTR and RTS never raised");
+    QVERIFY2(!changes.back().dtr && !changes.back().rts,
+             qPrintable(QStringLiteral("DTR %1, RTS %2 after the refused open")
+                            .arg(changes.back().dtr)
+                            .arg(changes.back().rts)));
+    QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
+    QCOMPARE(panel.exit(), std::optional<int>(0));
+    QCOMPARE(guest->run(QStringLiteral("stty -F %1 hupcl").arg(device(adapter))).status, 0);
+  }
+
   // Every frame of a session reaches the far end byte for byte, in order, one frame per change.
   void frames_data() { adapterRows(); }
   void frames() {
