@@ -1,7 +1,6 @@
 // Frame capacity: SendFrame as fast as it goes against a far end that reads everything, beside
 // a bare loop of an 8-byte write and tcdrain on the same pseudo-terminal, runs interleaved.
 #include "InProcessPanel.h"
-#include "RawLine.h"
 #include "Report.h"
 #include "Stats.h"
 #include "Unit1.h"
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -67,24 +67,32 @@ double rate(const std::function<void()>& send, std::chrono::milliseconds length,
   return static_cast<double>(frames) / std::chrono::duration<double>(now - t0).count();
 }
 
-// The same device opened a second time, set up as the panel sets it up.
-int openBare(const std::string& device) {
-  const int fd = openRawLine(device.c_str());
-  if (fd < 0) throw std::runtime_error("cannot open " + device);
-  return fd;
+// One frame written whole on a non-blocking descriptor, waiting only while the queue is full, as
+// the panel writes, then drained.
+void writeAndDrain(int fd, const char (&frame)[8]) {
+  for (std::size_t done = 0; done < sizeof frame;) {
+    const ssize_t n = ::write(fd, frame + done, sizeof frame - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+    } else if (n < 0 && errno != EINTR) {
+      throw std::runtime_error("write failed");
+    }
+  }
+  ::tcdrain(fd);
 }
 }  // namespace
 
 int main(int argc, char** argv) try {
   const BenchOptions options = parseOptions(argc, argv);
   InProcessPanel panel(argc, argv);
-  const int bare = openBare(panel.pty().devicePath().toStdString());
+  // The same terminal through the pair's own descriptor, opened before the panel took the device
+  // for exclusive use, which keeps out a second open by any user but root.
+  const int bare = panel.pty().device();
   const char zeros[8] = {};
-  const auto bareSend = [bare, &zeros] {
-    if (::write(bare, zeros, sizeof zeros) != sizeof zeros)
-      throw std::runtime_error("write failed");
-    ::tcdrain(bare);
-  };
+  const auto bareSend = [bare, &zeros] { writeAndDrain(bare, zeros); };
   FarEndReader reader(panel.pty().farEnd());
   const int runs = options.quick ? 1 : 7;
   const std::chrono::milliseconds length(options.quick ? 100 : 1000);
@@ -93,7 +101,6 @@ int main(int argc, char** argv) try {
     panelRates.push_back(rate(SendFrame, length, reader));
     bareRates.push_back(rate(bareSend, length, reader));
   }
-  ::close(bare);
   const Summary p = summarise(panelRates), b = summarise(bareRates);
   char ratio[48];
   std::snprintf(ratio, sizeof ratio, "; ratio %.2f", p.median / b.median);
