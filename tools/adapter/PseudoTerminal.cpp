@@ -74,7 +74,8 @@ void PseudoTerminal::clientClosed() {
 }
 
 // Whether a process other than the simulator has a descriptor open on the slave. Only links
-// whose text names it are followed, so that no file of another file system is touched.
+// whose text names it are followed, so that no file of another file system is touched; the file
+// system is compared too, since each devpts instance numbers its terminals from 0.
 bool PseudoTerminal::openElsewhere() const {
   struct stat slave {};
   if (::fstat(m_slave.get(), &slave) != 0) return true;  // cannot tell: left as it is
@@ -92,7 +93,7 @@ bool PseudoTerminal::openElsewhere() const {
       struct stat opened {};
       found = length > 0 && std::string_view(target, std::size_t(length)).ends_with(name) &&
               ::stat(link.c_str(), &opened) == 0 && S_ISCHR(opened.st_mode) &&
-              opened.st_rdev == slave.st_rdev;
+              opened.st_dev == slave.st_dev && opened.st_rdev == slave.st_rdev;
       return found;
     });
     return found;
