@@ -34,10 +34,8 @@ int answerCommandLine(int argc, char** argv) {
       QStringLiteral(
           "Control panel for a pan/tilt camera and two lighting channels on an adapter at a "
           "serial\n"
-          "port. It opens \"COM1\" at start-up and takes no arguments besides these. Port names\n"
-          "are mapped to devices by KAMERA_PORTS, then $XDG_CONFIG_HOME/kamera/ports\n"
-          "(~/.config/kamera/ports), then %1.")
-          .arg(QString::fromLatin1(SystemPortMapFile)));
+          "port. It opens \"COM1\" at start-up and takes no arguments besides these.\n") +
+      portNamingHelp());
   // Single-dash words are Qt's own options (-platform, -style), which the panel does not take:
   // refused as one unknown word, not as a row of letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DiagnosticLine.h"
 #include "EndSignals.h"
+#include "StandardDescriptors.h"
 #include "Unit1.h"
 #include "Unit3.h"
 
@@ -10,27 +11,10 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 
 namespace {
-// A launcher may start the program with standard input, output or error closed; the next file
-// opened would then take its number (the display's connection, a pipe, the port), and every
-// warning meant for standard error would go into it. Such a descriptor is given /dev/null first,
-// as daemons and the core utilities do. False when that cannot be done.
-bool openClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free number: fd itself, as every lower one is open.
-    if (::open("/dev/null", O_RDWR) != fd) return false;
-  }
-  return true;
-}
-
 // The window toolkit's messages go to standard error as the program's own lines do: named, and
 // shown so that nothing in them (a display name, a path) can drive the terminal.
 void writeToolkitMessage(QtMsgType type, const QMessageLogContext& context,

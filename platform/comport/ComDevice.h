@@ -1,11 +1,14 @@
 #pragma once
 
 #include "ComTypes.h"
+#include "PortNames.h"
 
+#include <memory>
 #include <string_view>
 
-// An open device behind TComPort: a serial device of this computer (ComPortDevice) or a port
-// served over the network (NetComDevice). Each is opened by its constructor and let go by its
+// An open device behind TComPort: a serial device of this computer (ComPortDevice, on POSIX termios
+// or the Win32 communications functions) or, on Linux, a port served over the network
+// (NetComDevice). Each is opened by its constructor and let go by its
 // destructor; every failure throws EComPort with the code of the step and the system's error.
 class ComDevice {
 public:
@@ -29,3 +32,6 @@ public:
 protected:
   ComDevice() = default;
 };
+
+// The device that a port's name leads to, opened (OpenComDevice.cpp of each system).
+std::unique_ptr<ComDevice> openComDevice(const PortTarget& target);

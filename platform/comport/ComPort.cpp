@@ -1,13 +1,11 @@
 #include "ComPort.h"
 
+#include "ComDevice.h"
 #include "ComDiagnostics.h"
-#include "ComPortDevice.h"
 #include "EComPort.h"
-#include "NetComDevice.h"
 #include "PortNames.h"
 #include "SettingRules.h"
-
-#include <cerrno>
+#include "SystemErrors.h"
 
 TComPort::TComPort(QObject* owner) : QObject(owner) {}
 
@@ -27,12 +25,6 @@ bool store(T& member, const T& value) {
   if (member == value) return false;
   member = value;
   return true;
-}
-
-// The device that a port's name leads to, opened.
-std::unique_ptr<ComDevice> openedDevice(const PortTarget& target) {
-  if (target.url) return std::make_unique<NetComDevice>(*target.url);
-  return std::make_unique<ComPortDevice>(target.device.toStdString());
 }
 
 }  // namespace
@@ -104,13 +96,13 @@ void TComPort::open() {
 
 void TComPort::openDevice() {
   if (m_device) return;
-  m_target = portMapOfThisRun().resolve(m_port);
+  m_target = portTargetOf(m_port);
   // A name whose mapping is malformed is refused, never opened as the device it would name
   // without a mapping.
   if (m_target.device.isEmpty() && !m_target.url)
-    throw EComPort(OpenFailedError, m_target.malformed ? EINVAL : ENOENT);
+    throw EComPort(OpenFailedError, m_target.malformed ? InvalidValueError : NoSuchDeviceError);
   const bool wasLost = m_lost;
-  m_device = openedDevice(m_target);
+  m_device = openComDevice(m_target);
   try {
     ++m_openings;
     applyBuffer();
@@ -148,8 +140,7 @@ int TComPort::writeStr(std::string_view data) {
         throw EComPort(WriteFailedError, e.winCode(), e.detail());
       }
     }
-    if (!m_device)
-      throw EComPort(WriteFailedError, EBADF);  // what the system says to a closed handle
+    if (!m_device) throw EComPort(WriteFailedError, ClosedHandleError);
     try {
       return m_device->write(data, m_timeouts);
     } catch (const EComPort&) {

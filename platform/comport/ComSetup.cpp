@@ -147,9 +147,8 @@ void TComSetupFrm::showPortSettings(const QStringList& ports) {
   m_ui->PortCombo->addItems(ports);
   // Port names do not depend on case, so a port mapped as "com1" is the stored "COM1".
   m_ui->PortCombo->setCurrentIndex(m_ui->PortCombo->findText(m_port.Port(), Qt::MatchFixedString));
-  const PortMap map = portMapOfThisRun();
   for (const QString& name : ports + QStringList{m_port.Port()})
-    if (const PortTarget target = map.resolve(name);
+    if (const PortTarget target = portTargetOf(name);
         target.url && target.url->scheme == NetUrl::Scheme::RawTcp)
       m_rawPorts << name;
   addBaudRates(m_ui->BaudRateCombo);

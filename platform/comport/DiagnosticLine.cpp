@@ -1,9 +1,6 @@
 #include "DiagnosticLine.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "SystemDiagnostics.h"
 
 namespace {
 
@@ -47,13 +44,6 @@ QByteArray hex(unsigned value, int digits) {
 
 }  // namespace
 
-QString errorText(int error) {
-  char buffer[256];
-  return QStringLiteral("%1 (errno %2)")
-      .arg(QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer)))
-      .arg(error);
-}
-
 QByteArray shownOnTerminal(const QByteArray& text) {
   QByteArray shown;
   shown.reserve(text.size());
@@ -84,13 +74,5 @@ QByteArray shownOnTerminal(const QByteArray& text) {
 }
 
 void writeDiagnostic(const QByteArray& text) {
-  const QByteArray line =
-      shownOnTerminal(QByteArray(program_invocation_short_name) + ": " + text) + '\n';
-  // One write, so that lines of several threads or processes do not mix.
-  for (qsizetype done = 0; done < line.size();) {
-    const ssize_t n = ::write(STDERR_FILENO, line.constData() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += n;
-  }
+  writeStandardError(shownOnTerminal(programName() + ": " + text) + '\n');
 }

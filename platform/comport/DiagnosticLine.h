@@ -5,7 +5,8 @@
 
 // The program's lines on standard error (which a desktop session keeps in its journal).
 
-// "<system's text> (errno <number>)".
+// "<system's text> (errno <number>)" on Linux, "<system's text> (error <number>)" with the number
+// of GetLastError() on Windows (SystemDiagnostics.cpp of each system).
 QString errorText(int error);
 
 // text as a terminal may show it: C0 controls, DEL and raw bytes 0x80-0x9F that are no part of

@@ -18,9 +18,16 @@ struct NetUrl {
   std::uint16_t port = 0;
 
   // As a URL again, with the brackets put back: for reports.
-  std::string text() const;
+  std::string text() const {
+    const bool bracketed = host.find(':') != std::string::npos;
+    return std::string(scheme == Scheme::Rfc2217 ? "rfc2217://" : "tcp://") +
+           (bracketed ? "[" + host + "]" : host) + ':' + std::to_string(port);
+  }
   bool operator==(const NetUrl&) const = default;
 };
+
+// Ports served over the network are Linux's: there the mappings name them, and only there are
+// these two defined (linux/NetUrl.cpp).
 
 // Whether text is written as a URL ("SCHEME://..."), so that a mapping is parsed as one and an
 // unknown scheme is a malformed mapping rather than a device.

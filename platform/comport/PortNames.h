@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <optional>
 
+// On Windows the names are Windows' own, each the device of that name ("COM1" is \\.\COM1), and
+// nothing maps them: there only PortTarget, portTargetOf and portNamingHelp are defined
+// (windows/PortNames.cpp); the mappings below are Linux's (linux/PortNames.cpp).
+//
 // Port names and the devices behind them. The mappings are looked at first, in this order:
 // KAMERA_PORTS ("NAME=DEVICE;NAME=DEVICE"), the user's file and the system's file (one
 // NAME=DEVICE a line; blank lines and lines starting with '#' are skipped; blanks are spaces and
@@ -90,3 +94,11 @@ QByteArray userPortMapFile();
 // The mappings of this run from KAMERA_PORTS, the user's file and the system's file, read now;
 // every problem in them is reported on standard error, each once a run.
 PortMap portMapOfThisRun();
+
+// What the name leads to now, looked up anew at every open: on Linux through the mappings of this
+// run, on Windows the device of that name.
+PortTarget portTargetOf(const QString& name);
+
+// How port names lead to devices here, for the program's help text: lines of at most 80
+// characters, each ended by a newline but the last.
+QString portNamingHelp();

@@ -1,6 +1,6 @@
 #include "SettingRules.h"
 
-#include <cerrno>
+#include "SystemErrors.h"
 
 int bitsPerSecondOf(BaudRateSetting rate, int customRate) {
   if (rate == BaudRateSetting::brCustom) return customRate;
@@ -12,11 +12,11 @@ int timeoutsError(const TimeoutSettings& timeouts) {
   const bool negative = timeouts.ReadInterval < -1 || timeouts.ReadTotalMultiplier < 0 ||
                         timeouts.ReadTotalConstant < 0 || timeouts.WriteTotalMultiplier < 0 ||
                         timeouts.WriteTotalConstant < 0;
-  return negative ? EINVAL : 0;
+  return negative ? InvalidValueError : 0;
 }
 
 int bufferSizesError(const BufferSizes& buffer) {
-  return buffer.InputSize <= 0 || buffer.OutputSize <= 0 ? EINVAL : 0;
+  return buffer.InputSize <= 0 || buffer.OutputSize <= 0 ? InvalidValueError : 0;
 }
 
 std::optional<std::chrono::milliseconds> writeBound(const TimeoutSettings& timeouts,

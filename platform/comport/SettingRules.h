@@ -11,9 +11,10 @@
 
 // Bits per second; brCustom stands for the custom rate.
 int bitsPerSecondOf(BaudRateSetting rate, int customRate);
-// 0, or EINVAL for negative times (ReadInterval -1 excepted).
+// 0, or InvalidValueError (SystemErrors.h) for negative times (ReadInterval -1 excepted).
 int timeoutsError(const TimeoutSettings& timeouts);
-// 0, or EINVAL for queue sizes that are no size; the system sizes its queues itself.
+// 0, or InvalidValueError (SystemErrors.h) for queue sizes that are no size; the system sizes its
+// queues itself.
 int bufferSizesError(const BufferSizes& buffer);
 // How long one write of bytes may take by the write time-outs; nothing when they set no bound.
 std::optional<std::chrono::milliseconds> writeBound(const TimeoutSettings& timeouts,

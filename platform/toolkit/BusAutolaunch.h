@@ -8,3 +8,4 @@
 // application object is made: it changes the environment, which is safe only while the program
 // has no other thread.
 void avoidSessionBusAutolaunch();
+// On Windows, which has no session bus, it does nothing.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SubstituteFont.h"
+
 #include <QFont>
 #include <QSize>
 
@@ -8,8 +10,10 @@ class QWidget;
 
 // The stored layouts give fonts as "MS Sans Serif" in points at 96 pixels per inch, with
 // positions and sizes in pixels. Linux has no "MS Sans Serif", so the metric-compatible
-// Liberation Sans (which has every Polish letter) stands in, and point sizes become pixel sizes
-// at 96 dpi (8 pt -> 11 px), so that text fits the pixel geometry whatever the screen's DPI.
+// Liberation Sans (which has every Polish letter) stands in; on Windows, where it is a bitmap
+// font of a few sizes, its scalable successor "Microsoft Sans Serif" does (SubstituteFont.h of
+// each system). Point sizes become pixel sizes at 96 dpi (8 pt -> 11 px), so that text fits the
+// pixel geometry whatever the screen's DPI.
 // High-DPI screens are left to Qt's device-pixel-ratio scaling, which scales everything alike.
 //
 // The stand-in's letters are not as wide as the design's, so each control's size is then fitted
@@ -18,7 +22,6 @@ class QWidget;
 // unless its caption would not fit its box, and then takes the largest that fits.
 
 inline constexpr char DesignFamily[] = "MS Sans Serif";
-inline constexpr char SubstituteFamily[] = "Liberation Sans";
 // Dynamic property: the font is given by the height of the whole character cell, internal
 // leading included, in pixels (an int).
 inline constexpr char CellHeightProperty[] = "cellHeight";

@@ -8,6 +8,7 @@ class QCoreApplication;
 // end the program rather than its sudden end. Their handler only writes to a pipe, on whatever
 // thread a signal lands; the user-interface thread reads the pipe in its event loop. One object
 // per process; from its construction to its destruction none of these signals ends the process.
+// Windows has no such signals for a program of its own windows: there the object watches nothing.
 class EndSignals {
 public:
   EndSignals();

@@ -231,3 +231,13 @@ PortMap portMapOfThisRun() {
       writeDiagnostic(line);
   return map;
 }
+
+PortTarget portTargetOf(const QString& name) { return portMapOfThisRun().resolve(name); }
+
+QString portNamingHelp() {
+  return QStringLiteral(
+             "Port names are mapped to devices by KAMERA_PORTS, then\n"
+             "$XDG_CONFIG_HOME/kamera/ports (~/.config/kamera/ports), then %1; \"COMn\" is\n"
+             "/dev/ttyS<n-1> where nothing maps it.")
+      .arg(QString::fromLatin1(SystemPortMapFile));
+}

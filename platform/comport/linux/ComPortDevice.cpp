@@ -3,6 +3,7 @@
 #include "CustomBaud.h"
 #include "EComPort.h"
 #include "LineSettings.h"
+#include "SystemErrors.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -191,8 +192,7 @@ int ComPortDevice::write(std::string_view frame, const TimeoutSettings& timeouts
   try {
     return send(frame, timeouts);
   } catch (const EComPort& e) {
-    // What a write meets once the device itself is gone, not just stalled.
-    m_gone = e.winCode() == EIO || e.winCode() == ENXIO || e.winCode() == ENODEV;
+    m_gone = deviceGone(e.winCode());
     throw;
   }
 }

@@ -84,9 +84,3 @@ std::optional<NetUrl> parseNetUrl(std::string_view text, std::string& why) {
   url.port = static_cast<std::uint16_t>(port);
   return url;
 }
-
-std::string NetUrl::text() const {
-  const bool bracketed = host.find(':') != std::string::npos;
-  return std::string(scheme == Scheme::Rfc2217 ? "rfc2217://" : "tcp://") +
-         (bracketed ? "[" + host + "]" : host) + ':' + std::to_string(port);
-}

@@ -67,13 +67,6 @@ QMargins inWindowPixels(QMargins margins, qreal ratio) {
           scaled(margins.bottom())};
 }
 
-// The screen's pixels in the window's own, which Qt's scaling (QT_SCALE_FACTOR) makes larger.
-QMargins InWindowPixels(QMargins margins, qreal ratio) {
-  const auto scaled = [ratio](int side) { return static_cast<int>(std::lround(side / ratio)); };
-  return {scaled(margins.left()), scaled(margins.top()), scaled(margins.right()),
-          scaled(margins.bottom())};
-}
-
 }  // namespace
 
 std::optional<QMargins> askFrameExtents(QWidget& window) {

@@ -2,11 +2,11 @@
 
 #include "ComDiagnostics.h"
 #include "EComPort.h"
+#include "PortNameOrder.h"
 #include "PortNames.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -70,14 +70,6 @@ QStringList SerialPorts::list() const {
       if (fs::exists(device.toStdString(), error)) ports << QFile::decodeName(device);
     }
   }
-  // Port names do not depend on case: of names that differ only in case the first one
-  // found stays, a mapped one before the system's.
-  std::stable_sort(ports.begin(), ports.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
-  const auto same = [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-  };
-  ports.erase(std::unique(ports.begin(), ports.end(), same), ports.end());
-  return ports;
+  // A mapped name before the system's: of names that differ only in case, the mapped one stays.
+  return inPortNameOrder(ports);
 }

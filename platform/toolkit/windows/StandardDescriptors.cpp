@@ -1,0 +1,3 @@
+#include "StandardDescriptors.h"
+
+bool openClosedStandardDescriptors() { return true; }
