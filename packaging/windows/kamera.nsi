@@ -1,0 +1,39 @@
+; The Windows installer of the panel, made by scripts/build-windows with Debian's makensis from the
+; folder it lays out: the folder under Program Files, a Start menu entry, and an uninstaller that
+; Windows' list of programs shows. makensis is given VERSION, SOURCE (the folder) and OUTFILE.
+Unicode true
+SetCompressor /SOLID lzma
+Name "kamera ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\kamera"
+RequestExecutionLevel admin
+ShowInstDetails nevershow
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\kamera"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File /r "${SOURCE}/*"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\Camera Control.lnk" "$INSTDIR\kamera.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "kamera (Camera Control)"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\kamera.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\Camera Control.lnk"
+  RMDir /r "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
