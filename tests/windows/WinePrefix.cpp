@@ -20,10 +20,17 @@ QString WinePrefix::windowsPath(const QString& path) {
   return QStringLiteral("Z:") + QString(path).replace(u'/', u'\\');
 }
 
-WinePrefix::WinePrefix(const QString& display, const QString& com1Device,
-                       const QStringList& dllFolders) {
-  QStringList winePath;
-  for (const QString& folder : dllFolders) winePath << windowsPath(folder);
+namespace {
+
+QString winePath(const QStringList& dllFolders) {
+  QStringList path;
+  for (const QString& folder : dllFolders) path << WinePrefix::windowsPath(folder);
+  return path.join(u';');
+}
+
+}  // namespace
+
+WinePrefix::WinePrefix(const QString& display, const Ports& ports, const QStringList& dllFolders) {
   m_environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
                            "QT_PLUGIN_PATH", "WINESERVER", "WINELOADER"})
@@ -33,21 +40,48 @@ WinePrefix::WinePrefix(const QString& display, const QString& com1Device,
   };
   set("DISPLAY", display);
   set("WINEPREFIX", prefix());
-  set("WINEPATH", winePath.join(u';'));
+  set("WINEPATH", winePath(dllFolders));
   // Quiet, also Debian's hint that 32-bit Wine is missing, which these programs do not need.
   set("WINEDEBUG", QStringLiteral("-all"));
   // No installer of Wine's Mono or Gecko asks to download anything, and no menu entry or file
   // association of the prefix goes into the user's desktop.
   set("WINEDLLOVERRIDES", QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
 
-  // The mapping is read when Wine's device manager starts: Wine is started anew after it.
+  // Wine has no "Microsoft Sans Serif"; the same stand-in as on Linux, which has every Polish
+  // letter, gives the panel the layout it has there.
   m_ready = step("wineboot -i", {QStringLiteral("wineboot"), QStringLiteral("-i")}) &&
             installFonts() &&
-            step("COM1 mapped", {QStringLiteral("reg"), QStringLiteral("add"),
-                                 QStringLiteral("HKLM\\Software\\Wine\\Ports"),
-                                 QStringLiteral("/v"), QStringLiteral("COM1"), QStringLiteral("/d"),
-                                 com1Device, QStringLiteral("/f")}) &&
-            stopServer() && step("wineboot", {QStringLiteral("wineboot")}) && waitForPorts();
+            step("font replacement",
+                 {QStringLiteral("reg"), QStringLiteral("add"),
+                  QStringLiteral("HKCU\\Software\\Wine\\Fonts\\Replacements"), QStringLiteral("/v"),
+                  QStringLiteral("Microsoft Sans Serif"), QStringLiteral("/d"),
+                  QStringLiteral("Liberation Sans"), QStringLiteral("/f")}) &&
+            mapPorts(ports);
+}
+
+bool WinePrefix::mapPorts(const Ports& ports) {
+  const QString key = QStringLiteral("HKLM\\Software\\Wine\\Ports");
+  // Fails harmlessly where the key is not there yet.
+  step("the old port mappings removed",
+       {QStringLiteral("reg"), QStringLiteral("delete"), key, QStringLiteral("/f")});
+  for (const auto& [name, device] : ports) {
+    if (!step("a port mapped",
+              {QStringLiteral("reg"), QStringLiteral("add"), key, QStringLiteral("/v"), name,
+               QStringLiteral("/d"), device, QStringLiteral("/f")}))
+      return false;
+  }
+  // Wine keeps the devices of earlier mappings as links beside the drives, and only mapped
+  // names get new ones.
+  const QDir devices(prefix() + QStringLiteral("/dosdevices"), QStringLiteral("com*"),
+                     QDir::NoSort, QDir::System);
+  for (const QString& link : devices.entryList())
+    if (!QFile::remove(devices.filePath(link))) return false;
+  // The mapping is read when Wine's device manager starts: Wine is started anew after it.
+  return endPrograms();
+}
+
+bool WinePrefix::endPrograms() {
+  return stopServer() && step("wineboot", {QStringLiteral("wineboot")}) && waitForPorts();
 }
 
 WinePrefix::~WinePrefix() { stopServer(); }
@@ -58,7 +92,7 @@ bool WinePrefix::step(const char* what, const QStringList& command) {
   // A step may start Wine's server and its helpers, which keep its standard output: a file, not
   // a pipe that goes with the step.
   const std::unique_ptr<QProcess> process =
-      startHidden(QStringList{QStringLiteral("wine")} + command, Output::Log);
+      startHidden(QStringList{QStringLiteral("wine")} + command, Output::Log, m_environment);
   const Run done = finish(*process, Patience);
   qInfo().noquote() << what << "took" << timer.elapsed() << "ms";
   if (done.exitCode != 0) qWarning().noquote() << what << "failed:" << done.exitCode;
@@ -98,9 +132,10 @@ bool WinePrefix::stopServer() {
   for (const char* option : {"-k", "-w"}) {
     QElapsedTimer timer;
     timer.start();
-    const Run done = finish(
-        *startHidden({QStringLiteral("wineserver"), QString::fromLatin1(option)}, Output::Log),
-        Patience);
+    const Run done =
+        finish(*startHidden({QStringLiteral("wineserver"), QString::fromLatin1(option)},
+                            Output::Log, m_environment),
+               Patience);
     qInfo().noquote() << "wineserver" << option << "took" << timer.elapsed() << "ms";
     if (done.exitCode < 0) return false;  // -k fails, harmlessly, where no server runs
   }
@@ -111,17 +146,27 @@ WinePrefix::Run WinePrefix::run(const QStringList& command, std::chrono::millise
   return finish(*start(command), timeout);
 }
 
-std::unique_ptr<QProcess> WinePrefix::start(const QStringList& command) {
-  return startHidden(QStringList{QStringLiteral("wine")} + command, Output::Read);
+std::unique_ptr<QProcess> WinePrefix::start(const QStringList& command,
+                                            const std::optional<QStringList>& dllFolders,
+                                            const QString& errors) {
+  QProcessEnvironment environment = m_environment;
+  if (dllFolders) environment.insert(QStringLiteral("WINEPATH"), winePath(*dllFolders));
+  return startHidden(QStringList{QStringLiteral("wine")} + command, Output::Read, environment,
+                     errors);
 }
 
-std::unique_ptr<QProcess> WinePrefix::startHidden(const QStringList& command, Output output) {
+std::unique_ptr<QProcess> WinePrefix::startHidden(const QStringList& command, Output output,
+                                                  const QProcessEnvironment& environment,
+                                                  const QString& errors) {
   auto process = std::make_unique<QProcess>();
-  process->setProcessEnvironment(m_environment);
+  process->setProcessEnvironment(environment);
   // What Wine, its server and its helpers print goes to the log; the server and the helpers keep
   // what they inherit open for as long as they run.
   const QString log = file(QStringLiteral("wine.log"));
-  process->setStandardErrorFile(log, QIODevice::Append);
+  if (errors.isEmpty())
+    process->setStandardErrorFile(log, QIODevice::Append);
+  else
+    process->setStandardErrorFile(errors);
   if (output == Output::Log) process->setStandardOutputFile(log, QIODevice::Append);
   dieWithParent(*process);
   // Without a mapping of its own, Wine's COM1 is /dev/ttyS0.
@@ -139,5 +184,7 @@ WinePrefix::Run WinePrefix::finish(QProcess& process, std::chrono::milliseconds 
 }
 
 QByteArray WinePrefix::output(QProcess& process) {
+  // Nothing to read of a program whose output goes to the log.
+  if (!(process.openMode() & QIODevice::ReadOnly)) return {};
   return process.readAllStandardOutput().replace("\r\n", "\n");
 }

@@ -9,11 +9,15 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // A Wine of a test's own: a prefix in a temporary folder, made with "wineboot -i", with Wine's
-// own fonts, COM1 mapped to the device given and nothing else, on the X display given; ready
-// once Wine lists its ports. Every Wine process runs where this machine's serial devices are
-// hidden; all of them, the server's helpers included, are ended with the object
+// own fonts and the panel's stand-in for "MS Sans Serif" ("Microsoft Sans Serif") replaced by
+// Liberation Sans, its COM ports mapped to the devices given and nothing else, on the X display
+// given; ready once Wine lists its ports. Every Wine process runs where this machine's serial
+// devices are hidden; all of them, the server's helpers included, are ended with the object
 // ("wineserver -k", then "-w").
 class WinePrefix {
 public:
@@ -27,10 +31,13 @@ public:
   static inline const QString SerialPortsKey =
       QStringLiteral("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM");
 
+  // COM port names and the devices they are mapped to ("COM1", "/dev/pts/3").
+  using Ports = std::vector<std::pair<QString, QString>>;
+
   // Whether Wine can run here at all: hiding the serial devices takes root and the wrapper.
   static bool canRun();
   // dllFolders: Linux folders where the programs' DLLs are, for WINEPATH.
-  WinePrefix(const QString& display, const QString& com1Device, const QStringList& dllFolders);
+  WinePrefix(const QString& display, const Ports& ports, const QStringList& dllFolders);
   ~WinePrefix();
   WinePrefix(const WinePrefix&) = delete;
   WinePrefix& operator=(const WinePrefix&) = delete;
@@ -40,11 +47,21 @@ public:
   // A file in the temporary folder beside the prefix; "wine.log" holds what Wine printed.
   QString file(const QString& name) const { return m_folder.filePath(name); }
 
+  // Maps the COM ports anew, only these, and starts Wine again so that it takes them; true once
+  // Wine lists its ports.
+  bool mapPorts(const Ports& ports);
+  // Ends every program of the prefix and starts Wine again; true once Wine lists its ports.
+  bool endPrograms();
+
   // Runs a Windows program under Wine to its end: a Linux path of an .exe, or one of Wine's own
   // such as "reg".
   Run run(const QStringList& command, std::chrono::milliseconds timeout = Patience);
-  // Starts one and leaves it running; its standard output is read with output().
-  std::unique_ptr<QProcess> start(const QStringList& command);
+  // Starts one and leaves it running; its standard output is read with output() (and what it
+  // prints on standard error goes to the file errors names, when given). dllFolders: where it
+  // finds its DLLs besides its own folder, when not those of the prefix.
+  std::unique_ptr<QProcess> start(const QStringList& command,
+                                  const std::optional<QStringList>& dllFolders = std::nullopt,
+                                  const QString& errors = {});
   // What a started program has printed since the last call, its lines ended with "\n" (Windows
   // programs end them with "\r\n").
   static QByteArray output(QProcess& process);
@@ -58,7 +75,9 @@ private:
   bool stopServer();
   bool installFonts();
   bool waitForPorts();
-  std::unique_ptr<QProcess> startHidden(const QStringList& command, Output output);
+  std::unique_ptr<QProcess> startHidden(const QStringList& command, Output output,
+                                        const QProcessEnvironment& environment,
+                                        const QString& errors = {});
   static Run finish(QProcess& process, std::chrono::milliseconds timeout);
 
   QTemporaryDir m_folder;

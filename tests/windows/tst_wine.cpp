@@ -7,6 +7,7 @@
 // gives the same pictures as on Linux.
 #include "JpegImage.h"
 #include "PtyPair.h"
+#include "WindowsBuild.h"
 #include "WinePrefix.h"
 #include "XClient.h"
 #include "XvfbServer.h"
@@ -25,18 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString BuildFolder = QStringLiteral(WINDOWS_BUILD);
 const QString Title = QStringLiteral("Zażółć gęślą jaźń");
-
-QString program(const char* name) {
-  return BuildFolder + u'/' + QString::fromLatin1(name) + QStringLiteral(".exe");
-}
-
-QStringList dllFolders() {
-  QFile list(BuildFolder + QStringLiteral("/dll-folders.txt"));
-  if (!list.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 // Whether the image holds the picture at its top-left corner, pixel for pixel.
 bool startsWith(const QImage& image, const QImage& picture) {
@@ -78,11 +68,13 @@ void TestWine::initTestCase() {
     QSKIP(
         "Wine runs only where this machine's serial devices are hidden, which takes root and "
         "without-serial-devices (KAMERA_WITHOUT_SERIAL_DEVICES when configured)");
-  QVERIFY2(QFile::exists(program("com_write")),
+  QVERIFY2(QFile::exists(windowsProgram("com_write")),
            "the Windows programs are missing: scripts/build-windows builds them");
   m_server = std::make_unique<XvfbServer>();
   m_pty = std::make_unique<PtyPair>();
-  m_wine = std::make_unique<WinePrefix>(m_server->display(), m_pty->devicePath(), dllFolders());
+  m_wine = std::make_unique<WinePrefix>(
+      m_server->display(), WinePrefix::Ports{{QStringLiteral("COM1"), m_pty->devicePath()}},
+      windowsDllFolders());
   QVERIFY2(m_wine->isReady(),
            qPrintable(QStringLiteral("Wine's log: ") + m_wine->file(QStringLiteral("wine.log"))));
 }
@@ -138,8 +130,8 @@ void TestWine::comWrite() {
   QElapsedTimer timer;
   timer.start();
   const WinePrefix::Run write =
-      m_wine->run(QStringList{program("com_write"), QStringLiteral("COM1")} + settings.split(u' ') +
-                  QStringList{QString::fromLatin1(bytes.toHex())});
+      m_wine->run(QStringList{windowsProgram("com_write"), QStringLiteral("COM1")} +
+                  settings.split(u' ') + QStringList{QString::fromLatin1(bytes.toHex())});
   qInfo() << "com_write took" << timer.elapsed() << "ms";
   QCOMPARE(write.output.trimmed(), QByteArray("written 8"));
   QCOMPARE(write.exitCode, 0);
@@ -157,8 +149,8 @@ void TestWine::comWrite() {
 
 void TestWine::unmappedPort() {
   const WinePrefix::Run write = m_wine->run(
-      {program("com_write"), QStringLiteral("COM2"), QStringLiteral("9600"), QStringLiteral("8"),
-       QStringLiteral("N"), QStringLiteral("1"), QStringLiteral("00")});
+      {windowsProgram("com_write"), QStringLiteral("COM2"), QStringLiteral("9600"),
+       QStringLiteral("8"), QStringLiteral("N"), QStringLiteral("1"), QStringLiteral("00")});
   QCOMPARE(write.output.trimmed(), QByteArray("CreateFileW failed 2"));  // ERROR_FILE_NOT_FOUND
   QCOMPARE(write.exitCode, 1);
 }
@@ -175,7 +167,7 @@ void TestWine::jpegDecoder() {
   const QString jpeg = QStringLiteral(RESOURCES_DIR "/") + picture;
   const QString png = m_wine->file(picture + QStringLiteral(".png"));
   const WinePrefix::Run decode = m_wine->run(
-      {program("decode_jpeg"), WinePrefix::windowsPath(jpeg), WinePrefix::windowsPath(png)});
+      {windowsProgram("decode_jpeg"), WinePrefix::windowsPath(jpeg), WinePrefix::windowsPath(png)});
   QFile file(jpeg);
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QImage expected = decodeJpeg(file.readAll()).convertToFormat(QImage::Format_RGB32);
@@ -193,7 +185,7 @@ void TestWine::polishWindow() {
   QElapsedTimer timer;
   timer.start();
   const std::unique_ptr<QProcess> window =
-      m_wine->start({program("polish_window"), WinePrefix::windowsPath(picture)});
+      m_wine->start({windowsProgram("polish_window"), WinePrefix::windowsPath(picture)});
 
   std::optional<WindowChange> shown;
   QByteArray output;
