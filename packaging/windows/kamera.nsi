@@ -1,7 +1,8 @@
 ; The Windows installer of the panel, made by scripts/build-windows with Debian's makensis from the
 ; folder it lays out: the folder under Program Files, a Start menu entry, and an uninstaller that
 ; Windows' list of programs shows. makensis is given VERSION, SOURCE (the folder) and OUTFILE.
-Unicode true
+; A 64-bit installer, as the program is: it runs wherever the program does.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 Name "kamera ${VERSION}"
 OutFile "${OUTFILE}"

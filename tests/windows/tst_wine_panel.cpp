@@ -66,6 +66,7 @@ private slots:
   void lightingAndHold();
   void settingsDialog();
   void koniec();
+  void installer();
   void missingPortAndRegistry();
 
 private:
@@ -322,9 +323,12 @@ void TestWinePanel::settingsDialog() {
           QStringLiteral("Down")},
          QStringLiteral("setup-com2"));
   if (QTest::currentTestFailed()) return;
+  // The dialog goes before its choices are applied.
   termios line{};
-  QCOMPARE(::tcgetattr(m_com1->device(), &line), 0);
-  QCOMPARE(::cfgetospeed(&line), speed_t(B19200));
+  QVERIFY2(waitUntil([&] {
+             return ::tcgetattr(m_com1->device(), &line) == 0 && ::cfgetospeed(&line) == B19200;
+           }),
+           qPrintable(QStringLiteral("COM1 at speed_t %1").arg(::cfgetospeed(&line))));
   QCOMPARE(::cfgetispeed(&line), speed_t(B19200));
   QVERIFY(click(QStringLiteral("KKl1")));
   QVERIFY2(waitUntil([&] { return m_line1.size() >= 16; }), "no frame on COM1 again");
@@ -345,6 +349,47 @@ void TestWinePanel::koniec() {
   QVERIFY2(panelEnds(), "the program did not end");
   QCOMPARE(m_program->exitCode(), 0);
   QCOMPARE(framesOf(m_line1 + m_com1->readAll()), (QStringList{Off, Light1}));
+}
+
+// The installer puts the folder under the folder chosen, with a Start menu entry and an entry in
+// Windows' list of programs, and its uninstaller takes them away again.
+void TestWinePanel::installer() {
+  const QStringList setups =
+      QDir(WindowsBuildFolder).entryList({QStringLiteral("kamera-*-setup.exe")});
+  QCOMPARE(setups.size(), 1);
+  const QString target = m_wine->prefix() + QStringLiteral("/drive_c/kamera-test");
+  QCOMPARE(m_wine
+               ->run({WindowsBuildFolder + u'/' + setups.first(), QStringLiteral("/S"),
+                      QStringLiteral("/D=C:\\kamera-test")})
+               .exitCode,
+           0);
+  const QDir folder(WindowsBuildFolder + QStringLiteral("/kamera"));
+  for (const QString& file : {QStringLiteral("kamera.exe"), QStringLiteral("Qt6Core.dll"),
+                              QStringLiteral("platforms/qwindows.dll")}) {
+    QFile installed(target + u'/' + file);
+    QFile built(folder.filePath(file));
+    QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(file));
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    QVERIFY2(installed.readAll() == built.readAll(), qPrintable(file));
+  }
+  QVERIFY(QFile::exists(m_wine->prefix() +
+                        QStringLiteral("/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/"
+                                       "Camera Control.lnk")));
+  const QString key =
+      QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\kamera");
+  const WinePrefix::Run listed = m_wine->run({QStringLiteral("reg"), QStringLiteral("query"), key});
+  QCOMPARE(listed.exitCode, 0);
+  QVERIFY2(listed.output.contains("C:\\kamera-test\\uninstall.exe"), listed.output.constData());
+
+  // In place (_?=), so that it ends when it is done.
+  QCOMPARE(m_wine
+               ->run({target + QStringLiteral("/uninstall.exe"), QStringLiteral("/S"),
+                      QStringLiteral("_?=C:\\kamera-test")})
+               .exitCode,
+           0);
+  QVERIFY(!QFile::exists(target + QStringLiteral("/kamera.exe")));
+  QVERIFY(!QFile::exists(target + QStringLiteral("/platforms")));
+  QVERIFY(m_wine->run({QStringLiteral("reg"), QStringLiteral("query"), key}).exitCode != 0);
 }
 
 // Without COM1 (Windows then lists only COM2): the failed open's box, exactly as the program's
