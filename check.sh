@@ -102,7 +102,7 @@ run_ctest build -L driver -j"$jobs"
 section "Windows programs (MinGW-w64), under Wine"
 if scripts/build-windows; then
   configure_and_build build -DKAMERA_WINDOWS_BUILD="$root/build-windows"
-  run_ctest build -L windows
+  run_ctest build -L windows -j2  # each with a Wine and an X server of its own
 else
   echo "FAILED: scripts/build-windows"; failed=$((failed + 1)); status=1
 fi

@@ -215,3 +215,10 @@ bool XClient::requestClose(XWindowId window) {
 void XClient::sync() {
   if (m_display) XSync(m_display, False);
 }
+
+bool oneColour(const QImage& picture) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != picture.pixel(0, 0)) return false;
+  return true;
+}

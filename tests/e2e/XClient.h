@@ -23,6 +23,9 @@ struct WindowChange {
   std::size_t lineBytes;   // bytes read from the line by then (the line is read before the display)
 };
 
+// Whether every pixel of the picture is alike: a window that has not been drawn yet.
+bool oneColour(const QImage& picture);
+
 // A connection of the test's own to the X server: watches the root window for top-level windows
 // being mapped and unmapped, and reads geometry and pixels. Requests never end the test program:
 // an X error (a window gone meanwhile, say) only makes the call report failure.

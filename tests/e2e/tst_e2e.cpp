@@ -68,13 +68,6 @@ bool captionIsDark(const QImage& shot, const QRect& button) {
   return false;
 }
 
-bool oneColour(const QImage& picture) {
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      if (picture.pixel(x, y) != picture.pixel(0, 0)) return false;
-  return true;
-}
-
 QString fileSafe(QString text) {
   for (QChar& c : text)
     if (c.unicode() > 127 || !c.isLetterOrNumber()) c = u'_';

@@ -45,13 +45,6 @@ QStringList framesOf(const QByteArray& line) {
   return frames;
 }
 
-bool oneColour(const QImage& picture) {
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      if (picture.pixel(x, y) != picture.pixel(0, 0)) return false;
-  return true;
-}
-
 }  // namespace
 
 class TestWinePanel : public QObject {
