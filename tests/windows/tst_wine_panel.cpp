@@ -422,10 +422,14 @@ void TestWinePanel::missingPortAndRegistry() {
   m_panel = m_x->geometry(m_window);
   QFile line(errors);
   QVERIFY(line.open(QIODevice::ReadOnly));
-  // The system's text between them is Windows', in Wine's words.
+  // One line about the port, the system's text in it Windows', in Wine's words. (Qt's own
+  // messages come through the same standard error.)
   const QByteArray said = line.readAll().replace("\r\n", "\n");
-  QVERIFY2(said.startsWith("kamera: COM1 (\\\\.\\COM1): open failed: ") &&
-               said.endsWith(" (error 2)\n") && said.count('\n') == 1,
+  QByteArrayList about;
+  for (const QByteArray& each : said.split('\n'))
+    if (each.startsWith("kamera: COM1")) about << each;
+  QVERIFY2(about.size() == 1 && about[0].startsWith("kamera: COM1 (\\\\.\\COM1): open failed: ") &&
+               about[0].endsWith(" (error 2)"),
            said.constData());
 
   QCOMPARE(m_wine
