@@ -72,8 +72,8 @@ bool WinePrefix::mapPorts(const Ports& ports) {
   }
   // Wine keeps the devices of earlier mappings as links beside the drives, and only mapped
   // names get new ones.
-  const QDir devices(prefix() + QStringLiteral("/dosdevices"), QStringLiteral("com*"),
-                     QDir::NoSort, QDir::System);
+  const QDir devices(prefix() + QStringLiteral("/dosdevices"), QStringLiteral("com*"), QDir::NoSort,
+                     QDir::System);
   for (const QString& link : devices.entryList())
     if (!QFile::remove(devices.filePath(link))) return false;
   // The mapping is read when Wine's device manager starts: Wine is started anew after it.
