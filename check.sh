@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
+# Whatever the caller's locale: the tools' own marks (appstreamcli's ✔) come out as they are.
+export LC_ALL=C.UTF-8
 scripts/install-deps test
 
 # First, since it takes a second: every tracked C++ file exactly as .clang-format lays it out.
