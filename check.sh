@@ -118,7 +118,7 @@ validated "desktop entries" desktop-file-validate resources/*.desktop
 validated "AppStream metainfo" appstreamcli validate --no-net resources/*.metainfo.xml
 icons=$(mktemp -d)
 resources/make-icons.sh "$icons"
-validated "icons rendered from resources/kamera.svg" diff -r "$icons/hicolor" resources/icons/hicolor
+validated "icons rendered from resources/kamera.svg" diff -r "$icons" resources/icons
 rm -rf "$icons"
 deb=$(packaging/build-package build-package)
 validated "Debian package" packaging/check-package "$deb"
