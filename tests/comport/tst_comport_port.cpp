@@ -4,6 +4,7 @@
 #include "MissingPath.h"
 #include "PortChecks.h"
 #include "PtyPair.h"
+#include "ScopedEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -589,15 +590,7 @@ void ComPortOnPty::mappingSourceDecides() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(QFile::encodeName(QStringLiteral("COM1=") + fromFile->devicePath() + u'\n'));
   file.close();
-  const bool configWasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-  const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  const auto restore = qScopeGuard([&] {
-    if (configWasSet)
-      qputenv("XDG_CONFIG_HOME", configBefore);
-    else
-      qunsetenv("XDG_CONFIG_HOME");
-  });
+  const ScopedEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   if (variable)
     mapPort(QStringLiteral("COM1"), fromVariable->devicePath());
   else

@@ -2,6 +2,7 @@
 // file, the system's file), their precedence, malformed entries, and the files of this run as the
 // program reads them.
 #include "PortNames.h"
+#include "ScopedEnv.h"
 #include "StderrCapture.h"
 
 #include <QDir>
@@ -21,29 +22,6 @@ PortMap mapOf(const QByteArray& env, const QByteArray& user = {}, const QByteArr
   if (!system.isNull()) sources.append({QStringLiteral("SYSTEM"), Form::Lines, system});
   return PortMap(sources);
 }
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const QByteArray& value)
-      : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-    if (value.isNull())
-      qunsetenv(name);
-    else
-      qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (m_had)
-      qputenv(m_name, m_old);
-    else
-      qunsetenv(m_name);
-  }
-
-private:
-  const char* m_name;
-  bool m_had;
-  QByteArray m_old;
-};
 
 bool writeFile(const QString& path, const QByteArray& text) {
   QFile file(path);
