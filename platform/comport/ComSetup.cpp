@@ -156,14 +156,17 @@ void TComSetupFrm::showPortSettings(const QStringList& ports) {
   addChoices(m_ui->StopBitsCombo, StopBitsChoices);
   addChoices(m_ui->ParityCombo, ParityChoices);
   addChoices(m_ui->FlowControlCombo, FlowControlChoices);
+  showLineChoices(false);
   showLineSettings();
   connect(m_ui->PortCombo, &QComboBox::currentIndexChanged, this, &TComSetupFrm::showLineSettings);
 }
 
-// The port's line settings, or no choice where the server sets them: a choice there would look
-// applied when nothing takes it.
+// No choice where the server sets the line, since a choice there would look applied when nothing
+// takes it. Only a change of who sets it changes the lists, so that what the user chose before
+// picking another port stays chosen.
 void TComSetupFrm::showLineSettings() {
   const bool server = lineSetByServer();
+  if (server == !m_ui->BaudRateCombo->isEnabledTo(this)) return;
   const QString why =
       server ? QStringLiteral("Set by the server: a tcp:// port passes bytes only") : QString();
   for (QComboBox* list : {m_ui->BaudRateCombo, m_ui->DataBitsCombo, m_ui->StopBitsCombo,
@@ -171,11 +174,16 @@ void TComSetupFrm::showLineSettings() {
     list->setEnabled(!server);
     list->setToolTip(why);
   }
-  m_ui->BaudRateCombo->setCurrentIndex(server ? -1 : baudRateIndex(m_port.BaudRate()));
-  m_ui->DataBitsCombo->setCurrentIndex(server ? -1 : indexOf(DataBitsChoices, m_port.DataBits()));
-  m_ui->StopBitsCombo->setCurrentIndex(server ? -1 : indexOf(StopBitsChoices, m_port.StopBits()));
-  m_ui->ParityCombo->setCurrentIndex(server ? -1 : indexOf(ParityChoices, m_port.Parity().Bits));
-  m_ui->FlowControlCombo->setCurrentIndex(server ? -1 : flowControlIndex(m_port.FlowControl()));
+  showLineChoices(server);
+}
+
+// The port's line settings, or none.
+void TComSetupFrm::showLineChoices(bool none) {
+  m_ui->BaudRateCombo->setCurrentIndex(none ? -1 : baudRateIndex(m_port.BaudRate()));
+  m_ui->DataBitsCombo->setCurrentIndex(none ? -1 : indexOf(DataBitsChoices, m_port.DataBits()));
+  m_ui->StopBitsCombo->setCurrentIndex(none ? -1 : indexOf(StopBitsChoices, m_port.StopBits()));
+  m_ui->ParityCombo->setCurrentIndex(none ? -1 : indexOf(ParityChoices, m_port.Parity().Bits));
+  m_ui->FlowControlCombo->setCurrentIndex(none ? -1 : flowControlIndex(m_port.FlowControl()));
 }
 
 // A port that is not listed shows no choice and keeps its name.

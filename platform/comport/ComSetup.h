@@ -35,6 +35,7 @@ protected:
 private:
   void showPortSettings(const QStringList& ports);
   void showLineSettings();
+  void showLineChoices(bool none);
   QString chosenPort() const;
   bool lineSetByServer() const;  // for the port chosen
 

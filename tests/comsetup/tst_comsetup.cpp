@@ -413,6 +413,10 @@ private slots:
         << Choices{{"PortCombo", "COM2"}, {"BaudRateCombo", "57600"}, {"StopBitsCombo", "2"}} << 0
         << "COM2"
         << "b" << false << 57600 << QStringList{"COM2", "57600", "8", "2", "None", "None"};
+    QTest::newRow("line settings chosen before the port stay chosen")
+        << true << PortSetup{} << Choices{{"BaudRateCombo", "57600"}, {"PortCombo", "COM2"}} << 0
+        << "COM2"
+        << "b" << false << 57600 << QStringList{"COM2", "57600", "8", "1", "None", "None"};
     QTest::newRow("the new port cannot be opened: closed, later choices not applied")
         << true << PortSetup{} << Choices{{"PortCombo", "COM3"}, {"BaudRateCombo", "19200"}}
         << OpenFailedError << "COM3"
