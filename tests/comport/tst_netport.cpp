@@ -152,6 +152,7 @@ private slots:
   void settingsReachRemotePort_data();
   void settingsReachRemotePort();
   void refusedSettingKeepsOldOnes();
+  void settingRfc2217CannotCarry();
   void serverStoppedAndStarted();
   void secondClientRefused();
   void closeSendsNothing();
@@ -282,6 +283,29 @@ void NetworkPort::refusedSettingKeepsOldOnes() {
   QCOMPARE(line.count('\n'), 1);
   QVERIFY2(line.contains("applying the line settings failed") &&
                line.contains("the server did not take these line settings"),
+           line.constData());
+}
+
+// DSR flow control has no RFC 2217 command: refused here, before anything is sent, and said so,
+// not blamed on the server; the port stays as it was and frames still go.
+void NetworkPort::settingRfc2217CannotCarry() {
+  PtyPair pty(PtyPair::Line::KernelDefault);
+  Ser2net server(pty.devicePath());
+  const auto port = portAt(server.url());
+  port->open();
+  StderrCapture errors;
+  FlowControlSettings flow = port->FlowControl();
+  flow.OutDSRFlow = true;
+  const auto failure = failureOf([&] { port->SetFlowControl(flow); });
+  QVERIFY(failure);
+  QCOMPARE(failure->what(), "SetCommState function failed (win error code: 22)");
+  QVERIFY(port->Connected());
+  QCOMPARE(port->writeStr(view(AllOff)), 8);
+  QCOMPARE(pty.read(8), AllOff);
+  const QByteArray line = errors.text();
+  QCOMPARE(line.count('\n'), 1);
+  QVERIFY2(line.contains("RFC 2217 cannot carry these line settings") &&
+               !line.contains("the server did not take"),
            line.constData());
 }
 

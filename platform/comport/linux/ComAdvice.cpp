@@ -103,5 +103,7 @@ QByteArray comAdvice(const EComPort& failure, bool namesPort, const QByteArray& 
 }
 
 QByteArray netAdvice(const EComPort& failure, const NetUrl& url) {
+  // What the port found wrong itself comes before any guess about the server.
+  if (!failure.detail().empty()) return QByteArray::fromStdString(failure.detail());
   return networkHint(failure.code(), failure.winCode(), url);
 }

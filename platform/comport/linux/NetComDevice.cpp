@@ -251,7 +251,7 @@ void NetComDevice::applyLineSettings(const LineSettings& settings) {
   m_openDeadline.reset();
   if (!speaksRfc2217()) return;
   if (const int error = RemoteLineChange::error(settings))
-    throw EComPort(SetStateFailedError, error);
+    throw EComPort(SetStateFailedError, error, "RFC 2217 cannot carry these line settings");
   // During the open, a connection that goes or a server that does not answer fails the open.
   const int failure = opening ? OpenFailedError : SetStateFailedError;
   const auto outOfStep = [&] {
