@@ -60,7 +60,7 @@ int answerCommandLine(int argc, char** argv) {
                                           : QStringLiteral("%1 %2\n").arg(
                                                 program, QCoreApplication::applicationVersion());
   if (!print(text)) {
-    writeDiagnostic("write error: " + errorText(errno).toLocal8Bit());
+    writeDiagnostic("write error: " + errnoText(errno).toLocal8Bit());
     return 1;
   }
   return 0;

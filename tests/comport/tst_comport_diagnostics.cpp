@@ -103,7 +103,8 @@ QByteArray stderrOf(const std::function<void()>& action, bool withoutRights,
 // A device path that names nothing.
 QByteArray missingDevice() { return QFile::encodeName(missingPath(QStringLiteral("ttyUSB0"))); }
 
-QByteArray errnoText(int error) {
+// What the system says to the error, written here independently of the program.
+QByteArray expectedErrnoText(int error) {
   return QByteArray(strerror(error)) + " (errno " + QByteArray::number(error) + ')';
 }
 
@@ -125,35 +126,38 @@ private slots:
     const QByteArray letGo =
         "; it is free once that program lets it go (fuser -v DEV shows which)\n";
     QTest::newRow("ENOENT") << "missing"
-                            << program + "COM1 (MISSING): open failed: " + errnoText(ENOENT) +
+                            << program +
+                                   "COM1 (MISSING): open failed: " + expectedErrnoText(ENOENT) +
                                    "; is the adapter plugged in? A USB serial converter is best "
                                    "mapped by its stable name under /dev/serial/by-id/\n";
     QTest::newRow("no device behind the name")
-        << "unknown" << program + "LPT1 (no device): open failed: " + errnoText(ENOENT) + '\n';
+        << "unknown"
+        << program + "LPT1 (no device): open failed: " + expectedErrnoText(ENOENT) + '\n';
     QTest::newRow("EACCES")
         << "refused"
-        << program + "COM1 (DEV): open failed: " + errnoText(EACCES) +
+        << program + "COM1 (DEV): open failed: " + expectedErrnoText(EACCES) +
                "; the user must be in the group \"GROUP\" that owns the device (sudo usermod -aG "
                "GROUP USER, then log in again)\n";
     QTest::newRow("EACCES, not open to the group")
         << "refused to all"
-        << program + "COM1 (DEV): open failed: " + errnoText(EACCES) +
+        << program + "COM1 (DEV): open failed: " + expectedErrnoText(EACCES) +
                "; the device is not open to its group (mode 0600)\n";
     QTest::newRow("EBUSY, a living process's lock file")
         << "lock holder"
-        << program + "COM1 (DEV): open failed: " + errnoText(EBUSY) +
+        << program + "COM1 (DEV): open failed: " + expectedErrnoText(EBUSY) +
                "; process PID (tst_comport_diagnostics) holds the device by its lock file LOCK\n";
     // A bridge on a pseudo-terminal whose client was killed keeps its exclusive mode.
     QTest::newRow("EBUSY, exclusive mode without a lock holder")
         << "exclusive"
-        << program + "COM1 (DEV): open failed: " + errnoText(EBUSY) +
+        << program + "COM1 (DEV): open failed: " + expectedErrnoText(EBUSY) +
                "; the device is in exclusive use by another opener (TIOCEXCL)" + letGo;
     QTest::newRow("EBUSY, the device locked by another open")
         << "locked"
-        << program + "COM1 (DEV): open failed: " + errnoText(EBUSY) +
+        << program + "COM1 (DEV): open failed: " + expectedErrnoText(EBUSY) +
                "; another program holds its lock (flock)" + letGo;
     QTest::newRow("ENOTTY") << "terminal"
-                            << program + "COM1 (/dev/ptmx): open failed: " + errnoText(ENOTTY) +
+                            << program +
+                                   "COM1 (/dev/ptmx): open failed: " + expectedErrnoText(ENOTTY) +
                                    "; the device is not a serial port\n";
     QTest::newRow("malformed mapping")
         << "malformed"
@@ -162,18 +166,19 @@ private slots:
                "absolute path; until it is corrected, only the ports that valid entries of "
                "KAMERA_PORTS map are opened\n" +
                program + "COM1 (no device: KAMERA_PORTS has a malformed mapping): open failed: " +
-               errnoText(EINVAL) + '\n';
+               expectedErrnoText(EINVAL) + '\n';
     QTest::newRow("line setting the device refused")
         << "line setting"
-        << program + "COM1 (DEV): applying the line settings failed: " + errnoText(EINVAL) +
+        << program + "COM1 (DEV): applying the line settings failed: " + expectedErrnoText(EINVAL) +
                "; the device refused 9600 bit/s, 5 data bits, no parity, 1 stop bit\n";
     QTest::newRow("line setting no serial port takes")
         << "impossible line setting"
-        << program + "COM1 (DEV): applying the line settings failed: " + errnoText(EINVAL) +
+        << program + "COM1 (DEV): applying the line settings failed: " + expectedErrnoText(EINVAL) +
                "; no Linux serial port takes 1.5 stop bits with 8 data bits (1.5 stop bits go "
                "with 5 data bits only)\n";
     QTest::newRow("write on a closed port")
-        << "closed" << program + "COM1 (not open): write failed: " + errnoText(EBADF) + '\n';
+        << "closed"
+        << program + "COM1 (not open): write failed: " + expectedErrnoText(EBADF) + '\n';
   }
   void failureLine() {
     QFETCH(QString, kind);
@@ -314,8 +319,8 @@ private slots:
         },
         false, &system);
     QCOMPARE(seen, "tst_comport_diagnostics: COM1 (" + device +
-                       "): open failed: " + errnoText(EBUSY) + "; the lock file /var/lock/" + name +
-                       " is not a valid lock: " + damage +
+                       "): open failed: " + expectedErrnoText(EBUSY) +
+                       "; the lock file /var/lock/" + name + " is not a valid lock: " + damage +
                        "; it may be removed once no program uses the device\n");
   }
 
@@ -398,7 +403,7 @@ private slots:
           }
         },
         false);
-    QVERIFY2(err.contains("open failed: " + errnoText(ENOENT) + ';'), err.constData());
+    QVERIFY2(err.contains("open failed: " + expectedErrnoText(ENOENT) + ';'), err.constData());
   }
 };
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-QString errorText(int error) {
+QString errorText(int error) { return errnoText(error); }
+
+QString errnoText(int error) {
   char buffer[256];
   return QStringLiteral("%1 (errno %2)")
       .arg(QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer)))

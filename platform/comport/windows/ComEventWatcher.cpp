@@ -66,8 +66,9 @@ ComEventWatcher::ComEventWatcher(HANDLE device, ComEvents events, EventDelivery 
                    [this] { delivered(); });
   try {
     m_thread = std::thread([this] { run(); });
-  } catch (const std::system_error& e) {
-    throw EComPort(OpenFailedError, e.code().value());
+  } catch (const std::system_error&) {
+    // Its code is the C library's, not a Windows error number.
+    throw EComPort(OpenFailedError, ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 QString errorText(int error) {
   // In English, as the serial layer's texts are, where Windows has that language.
   wchar_t* text = nullptr;
@@ -14,15 +16,20 @@ QString errorText(int error) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, DWORD(error), language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   };
-  const DWORD length = format(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)) != 0
-                           ? DWORD(wcslen(text))
-                           : format(MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
+  DWORD length = format(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (length == 0) length = format(MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
   const QString message =
       text ? QString::fromWCharArray(text, qsizetype(length)).trimmed() : QString();
   LocalFree(text);
   return QStringLiteral("%1 (error %2)")
       .arg(message.isEmpty() ? QStringLiteral("Unknown error") : message)
       .arg(error);
+}
+
+QString errnoText(int error) {
+  char buffer[256];
+  if (strerror_s(buffer, sizeof buffer, error) != 0) buffer[0] = '\0';
+  return QStringLiteral("%1 (errno %2)").arg(QString::fromLocal8Bit(buffer)).arg(error);
 }
 
 QByteArray programName() {
