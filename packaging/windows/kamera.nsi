@@ -1,6 +1,7 @@
 ; The Windows installer of the panel, made by scripts/build-windows with Debian's makensis from the
 ; folder it lays out: the folder under Program Files, a Start menu entry, and an uninstaller that
-; Windows' list of programs shows. makensis is given VERSION, SOURCE (the folder) and OUTFILE.
+; Windows' list of programs shows. makensis is given VERSION, SOURCE (the folder), INSTALLED
+; (the folder's files and folders, for the uninstaller to remove one by one) and OUTFILE.
 ; A 64-bit installer, as the program is: it runs wherever the program does.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -35,6 +36,8 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\Camera Control.lnk"
-  RMDir /r "$INSTDIR"
+  !include "${INSTALLED}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -374,6 +374,11 @@ void TestWinePanel::installer() {
   QCOMPARE(listed.exitCode, 0);
   QVERIFY2(listed.output.contains("C:\\kamera-test\\uninstall.exe"), listed.output.constData());
 
+  // A file of the user's own in the chosen folder stays: only what was installed goes.
+  QFile own(target + QStringLiteral("/notes.txt"));
+  QVERIFY(own.open(QIODevice::WriteOnly) && own.write("mine") == 4);
+  own.close();
+
   // In place (_?=), so that it ends when it is done.
   QCOMPARE(m_wine
                ->run({target + QStringLiteral("/uninstall.exe"), QStringLiteral("/S"),
@@ -382,6 +387,7 @@ void TestWinePanel::installer() {
            0);
   QVERIFY(!QFile::exists(target + QStringLiteral("/kamera.exe")));
   QVERIFY(!QFile::exists(target + QStringLiteral("/platforms")));
+  QVERIFY(QFile::exists(own.fileName()));
   QVERIFY(m_wine->run({QStringLiteral("reg"), QStringLiteral("query"), key}).exitCode != 0);
 }
 
