@@ -17,8 +17,10 @@ scripts/install-deps test
 printf '\n=== %s ===\n' "format"
 sources=$(mktemp)
 user="" home=""  # the ordinary user of the second pass, when root made one, and its folder
+icons=""         # the icons made afresh, to compare with the committed ones
 cleanup() {
   rm -f "$sources"
+  if [ -n "$icons" ]; then rm -rf "$icons"; fi
   if [ -n "$user" ] && ! userdel "$user"; then echo "check: could not remove the user $user" >&2; fi
   if [ -n "$home" ]; then rm -rf "$home"; fi
 }
@@ -119,7 +121,6 @@ validated "AppStream metainfo" appstreamcli validate --no-net resources/*.metain
 icons=$(mktemp -d)
 resources/make-icons.sh "$icons"
 validated "icons rendered from resources/kamera.svg" diff -r "$icons" resources/icons
-rm -rf "$icons"
 deb=$(packaging/build-package build-package)
 validated "Debian package" packaging/check-package "$deb"
 
@@ -129,7 +130,7 @@ configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON \
   -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san"
 ASAN_OPTIONS=detect_leaks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest build-asan -j"$jobs" -LE 'e2e|fuzz|bench|driver'
+  run_ctest build-asan -j"$jobs" -LE 'e2e|fuzz|driver'
 
 section "ThreadSanitizer: the serial layer"
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
