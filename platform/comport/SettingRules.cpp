@@ -26,3 +26,8 @@ std::optional<std::chrono::milliseconds> writeBound(const TimeoutSettings& timeo
                                        static_cast<long long>(bytes) +
                                    timeouts.WriteTotalConstant);
 }
+
+std::string unsentRest(std::string_view earlierRest, std::string_view frame, std::size_t written) {
+  if (written <= earlierRest.size()) return std::string(earlierRest.substr(written));
+  return std::string(frame.substr(written - earlierRest.size()));
+}

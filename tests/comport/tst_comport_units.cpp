@@ -1,6 +1,7 @@
 #include "ComTexts.h"
 #include "EComPort.h"
 #include "LineSettings.h"
+#include "SettingRules.h"
 
 #include <QtTest>
 
@@ -11,7 +12,8 @@ Q_DECLARE_METATYPE(StopBitsSetting)
 Q_DECLARE_METATYPE(LineSettings)
 Q_DECLARE_METATYPE(TimeoutSettings)
 
-// What needs no device: catalogue paths, messages, and the termios for each setting.
+// What needs no device: catalogue paths, messages, the termios for each setting, and what is left
+// of a frame cut at its time-out.
 class ComPortUnits : public QObject {
   Q_OBJECT
 
@@ -29,6 +31,8 @@ private slots:
   void readBackDetectsDroppedParts();
   void readTimeouts_data();
   void readTimeouts();
+  void unsentRestOfCut_data();
+  void unsentRestOfCut();
 };
 
 void ComPortUnits::localeName_data() {
@@ -269,6 +273,36 @@ void ComPortUnits::readTimeouts() {
   setReadTimeouts(t, timeouts);
   QCOMPARE(int(t.c_cc[VMIN]), vmin);
   QCOMPARE(int(t.c_cc[VTIME]), vtime);
+}
+
+void ComPortUnits::unsentRestOfCut_data() {
+  QTest::addColumn<QByteArray>("earlierRest");
+  QTest::addColumn<QByteArray>("frame");
+  QTest::addColumn<int>("written");
+  QTest::addColumn<QByteArray>("rest");
+
+  QTest::newRow("inside the earlier rest")
+      << QByteArray("abc") << QByteArray("12345678") << 1 << QByteArray("bc");
+  QTest::newRow("nothing at all") << QByteArray("abc") << QByteArray("12345678") << 0
+                                  << QByteArray("abc");
+  QTest::newRow("at the frame's start")
+      << QByteArray("abc") << QByteArray("12345678") << 3 << QByteArray();
+  QTest::newRow("inside the frame")
+      << QByteArray("abc") << QByteArray("12345678") << 5 << QByteArray("345678");
+  QTest::newRow("no earlier rest, nothing sent")
+      << QByteArray() << QByteArray("12345678") << 0 << QByteArray();
+  QTest::newRow("no earlier rest, part sent")
+      << QByteArray() << QByteArray("12345678") << 7 << QByteArray("8");
+}
+
+void ComPortUnits::unsentRestOfCut() {
+  QFETCH(QByteArray, earlierRest);
+  QFETCH(QByteArray, frame);
+  QFETCH(int, written);
+  QFETCH(QByteArray, rest);
+  const std::string kept =
+      unsentRest(earlierRest.toStdString(), frame.toStdString(), static_cast<std::size_t>(written));
+  QCOMPARE(QByteArray::fromStdString(kept), rest);
 }
 
 QTEST_GUILESS_MAIN(ComPortUnits)

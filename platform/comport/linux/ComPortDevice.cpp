@@ -3,6 +3,7 @@
 #include "CustomBaud.h"
 #include "EComPort.h"
 #include "LineSettings.h"
+#include "SettingRules.h"
 #include "SystemErrors.h"
 
 #include <fcntl.h>
@@ -249,13 +250,9 @@ int ComPortDevice::send(std::string_view frame, const TimeoutSettings& timeouts)
 
 void ComPortDevice::keepUnsentRest(std::string_view frame, std::size_t written,
                                    std::size_t unsent) {
-  if (written < unsent) {  // the earlier frame is still not out, and nothing of this one
-    m_unsent.erase(0, written);
-    return;
-  }
-  m_unsent.clear();
+  m_unsent = unsentRest(m_unsent, frame, written);
+  if (written <= unsent) return;  // nothing of this frame went
   const std::size_t taken = written - unsent;
-  if (taken == 0) return;
   // Every earlier frame has left the device's queue (each write waits for that), so when the
   // queue holds exactly what it took of this frame, none of it has left: discard it. A device
   // that cannot tell (a pseudo-terminal reports an empty queue while the far end holds its bytes)
@@ -264,8 +261,7 @@ void ComPortDevice::keepUnsentRest(std::string_view frame, std::size_t written,
   int queued = 0;
   if (ioctl(fd, TIOCOUTQ, &queued) == 0 && static_cast<std::size_t>(queued) == taken &&
       tcflush(fd, TCOFLUSH) == 0)
-    return;
-  m_unsent = frame.substr(taken);
+    m_unsent.clear();
 }
 
 int ComPortDevice::purge() {

@@ -178,7 +178,6 @@ int ComPortDevice::write(std::string_view frame, const TimeoutSettings&) {
 int ComPortDevice::send(std::string_view frame) {
   // The rest of a frame cut at an earlier time-out goes first, so that the far end gets it whole
   // before this one.
-  const std::size_t unsent = m_unsent.size();
   const std::string data = m_unsent + std::string(frame);
   OVERLAPPED overlapped{};
   overlapped.hEvent = m_written.get();
@@ -196,14 +195,7 @@ int ComPortDevice::send(std::string_view frame) {
     m_unsent.clear();
     return static_cast<int>(frame.size());
   }
-  // Cut at the time-out. Nothing of this frame went: it is not sent at all, and only the earlier
-  // frame's rest is left. Part of it went: its rest goes ahead of the next frame.
-  if (written < unsent)
-    m_unsent.erase(0, written);
-  else if (written == unsent)
-    m_unsent.clear();
-  else
-    m_unsent = frame.substr(written - unsent);
+  m_unsent = unsentRest(m_unsent, frame, written);
   throw EComPort(WriteFailedError, ERROR_TIMEOUT);
 }
 
