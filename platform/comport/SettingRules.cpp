@@ -2,6 +2,8 @@
 
 #include "SystemErrors.h"
 
+#include <algorithm>
+
 int bitsPerSecondOf(BaudRateSetting rate, int customRate) {
   if (rate == BaudRateSetting::brCustom) return customRate;
   const auto index = static_cast<std::size_t>(rate);
@@ -25,6 +27,13 @@ std::optional<std::chrono::milliseconds> writeBound(const TimeoutSettings& timeo
   return std::chrono::milliseconds(static_cast<long long>(timeouts.WriteTotalMultiplier) *
                                        static_cast<long long>(bytes) +
                                    timeouts.WriteTotalConstant);
+}
+
+int remainingMs(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+          .count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
 std::string unsentRest(std::string_view earlierRest, std::string_view frame, std::size_t written) {

@@ -21,6 +21,9 @@ int bufferSizesError(const BufferSizes& buffer);
 // How long one write of bytes may take by the write time-outs; nothing when they set no bound.
 std::optional<std::chrono::milliseconds> writeBound(const TimeoutSettings& timeouts,
                                                     std::size_t bytes);
+// The milliseconds left until a deadline, as poll() takes them: 0 once it has passed, and at most
+// a minute, which keeps a far deadline within an int.
+int remainingMs(std::chrono::steady_clock::time_point deadline);
 // What is left to send after a write of an earlier frame's rest followed by a frame was cut at
 // its time-out after written bytes. Cut inside the earlier rest or exactly at the frame's start:
 // nothing of the frame went, so it is not sent at all and only what is left of the earlier rest

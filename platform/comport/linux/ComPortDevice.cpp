@@ -79,11 +79,6 @@ void restoreLine(int fd, int when, const termios& line, int rate) {
   if (!standardSpeed(rate)) setCustomBaud(fd, rate);
 }
 
-int remainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(left, 0));
-}
-
 }  // namespace
 
 // The lock file is looked at before the device is opened, since the kernel raises DTR and RTS
@@ -225,7 +220,8 @@ int ComPortDevice::send(std::string_view frame, const TimeoutSettings& timeouts)
     pollfd out{fd, POLLOUT, 0};
     const int ready = poll(&out, 1, bounded ? remainingMs(deadline) : -1);
     if (ready < 0 && errno != EINTR) throw EComPort(WriteFailedError, errno);
-    if (ready == 0) throw timedOut(done);
+    // A poll() for a deadline more than a minute away ends at the minute, which is no time-out.
+    if (ready == 0 && Clock::now() >= deadline) throw timedOut(done);
     if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) throw EComPort(WriteFailedError, EIO);
   }
   m_unsent.clear();

@@ -26,11 +26,6 @@ using namespace std::chrono_literals;
 // A notifier that read its fill rests as long as the local watcher gathers events.
 constexpr auto RestAfterFill = 10ms;
 
-int remainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
 }  // namespace
 
 NetComDevice::NetComDevice(const NetUrl& url)
