@@ -42,12 +42,12 @@ auto TComPort::reported(Operation operation) -> decltype(operation()) {
 // The line names the device that failed: the one open, the one being opened, or the one lost;
 // only a write with none of them names the port alone.
 void TComPort::report(const EComPort& failure) const {
-  if ((m_device || m_lost || failure.code() != WriteFailedError) && m_target.url)
-    reportNetFailure(portDescription(m_target), *m_target.url, failure);
-  else if (m_device || m_lost || failure.code() != WriteFailedError)
-    reportComFailure(portDescription(m_target), m_target.device, failure);
-  else
+  if (!m_device && !m_lost && failure.code() == WriteFailedError)
     reportComFailure(closedPortDescription(m_port), {}, failure);
+  else if (m_target.url)
+    reportNetFailure(portDescription(m_target), *m_target.url, failure);
+  else
+    reportComFailure(portDescription(m_target), m_target.device, failure);
 }
 
 void TComPort::SetPort(const QString& port) {
