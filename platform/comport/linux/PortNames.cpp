@@ -64,12 +64,14 @@ QString hiddenCharacterIn(const QByteArray& entry) {
   return {};
 }
 
-// What is wrong with an entry of visible characters; empty when it maps name to device.
 std::string_view bytesOf(const QByteArray& bytes) {
   return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-QString malformation(bool hasEquals, const QByteArray& name, const QByteArray& device) {
+// What is wrong with an entry of visible characters; empty when it maps name to device. A device
+// that is a network port's URL leaves its parts in url.
+QString malformation(bool hasEquals, const QByteArray& name, const QByteArray& device,
+                     std::optional<NetUrl>& url) {
   if (!hasEquals) return QStringLiteral("expected NAME=DEVICE, such as COM1=/dev/ttyUSB0");
   if (name.isEmpty()) return QStringLiteral("no port name");
   if (std::any_of(name.begin(), name.end(), isBlank))
@@ -80,7 +82,8 @@ QString malformation(bool hasEquals, const QByteArray& name, const QByteArray& d
   if (device.isEmpty()) return QStringLiteral("no device");
   if (const std::string_view written = bytesOf(device); looksLikeUrl(written)) {
     std::string why;
-    return parseNetUrl(written, why) ? QString() : QString::fromStdString(why);
+    url = parseNetUrl(written, why);
+    return url ? QString() : QString::fromStdString(why);
   }
   // Never a path relative to wherever the program happened to be started.
   if (!device.startsWith('/')) return QStringLiteral("the device must be an absolute path");
@@ -140,9 +143,10 @@ void PortMap::add(const PortMapSource& source, int line, QByteArray entry) {
   // A name with a hidden character is not the name it shows, so no name is told from it.
   QString reason = hiddenCharacterIn(entry);
   QString blocked;
+  std::optional<NetUrl> url;
   if (reason.isEmpty()) {
     blocked = name;
-    reason = malformation(equals >= 0, nameBytes, device);
+    reason = malformation(equals >= 0, nameBytes, device, url);
     // "COM01" was meant as COM1, which a later entry must then not map either.
     bool ok = false;
     if (const QString digits = comDigits(name); !digits.isEmpty() && comNumber(digits) == 0)
@@ -150,9 +154,6 @@ void PortMap::add(const PortMapSource& source, int line, QByteArray entry) {
         blocked = QStringLiteral("COM%1").arg(number);
   }
   if (reason.isEmpty()) {
-    std::string why;
-    const std::optional<NetUrl> url =
-        looksLikeUrl(bytesOf(device)) ? parseNetUrl(bytesOf(device), why) : std::nullopt;
     m_entries.append({name, url ? QByteArray() : device, -1, url});
     return;
   }
