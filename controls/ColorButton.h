@@ -18,7 +18,6 @@ class TColorButton : public QPushButton {
   // Escape clicks a Cancel button; Qt's push button has no such setting. The panel has no Cancel
   // button; the key belongs to the push button's behaviour that the control keeps.
   Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
-  Q_PROPERTY(bool held READ held)
 
 public:
   explicit TColorButton(QWidget* parent = nullptr);

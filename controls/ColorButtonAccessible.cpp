@@ -1,11 +1,11 @@
 #include "ColorButtonAccessible.h"
 
-#include <QPushButton>
+#include "ColorButton.h"
 
-ColorButtonAccessible::ColorButtonAccessible(QPushButton* button)
+ColorButtonAccessible::ColorButtonAccessible(TColorButton* button)
     : QAccessibleWidget(button, QAccessible::Button) {}
 
-QPushButton* ColorButtonAccessible::button() const { return static_cast<QPushButton*>(widget()); }
+TColorButton* ColorButtonAccessible::button() const { return static_cast<TColorButton*>(widget()); }
 
 QAccessible::Role ColorButtonAccessible::role() const {
   return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
@@ -20,7 +20,7 @@ QAccessible::State ColorButtonAccessible::state() const {
   QAccessible::State state = QAccessibleWidget::state();
   state.checkable = button()->isCheckable();
   state.checked = button()->isChecked();
-  state.pressed = button()->isDown() || button()->property("held").toBool();
+  state.pressed = button()->isDown() || button()->held();
   return state;
 }
 

@@ -2,15 +2,14 @@
 
 #include <QAccessibleWidget>
 
-class QPushButton;
+class TColorButton;
 
 // What assistive technologies read of a colour button: a push button (a check box when it is
 // checkable) named by its caption, with its hint as the description, checked when it is, and
-// pressed while the mouse holds it or the program takes it as held (its "held" property). It
-// knows the button as a push button only, so that the button can make it.
+// pressed while the mouse holds it or the program takes it as held.
 class ColorButtonAccessible : public QAccessibleWidget {
 public:
-  explicit ColorButtonAccessible(QPushButton* button);
+  explicit ColorButtonAccessible(TColorButton* button);
 
   QAccessible::Role role() const override;
   QString text(QAccessible::Text t) const override;
@@ -19,5 +18,5 @@ public:
   void doAction(const QString& action) override;
 
 private:
-  QPushButton* button() const;
+  TColorButton* button() const;
 };
