@@ -24,7 +24,8 @@ public:
   // All of frame handed on, then waits until it has left (code 2). A frame that fails at the
   // time-out goes out whole or not at all.
   virtual int write(std::string_view frame, const TimeoutSettings& timeouts) = 0;
-  // Discards what nobody will wait for at close; 0 or errno.
+  // Discards what nobody will wait for at close; 0 or the system's error number (errno on Linux,
+  // GetLastError() on Windows).
   virtual int purge() = 0;
   // Whether the last failure showed the device gone for good, so that the port lets it go at once.
   virtual bool gone() const = 0;

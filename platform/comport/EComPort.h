@@ -8,11 +8,11 @@
 // The English text of a code, before translation; empty for a code the component never raises.
 const char* comErrorText(int code);
 
-// The port component's error: its own code and the system's error number (errno here), with the
-// message "<text for the code> (win error code: <number>)" in UTF-8, and what the layer found out
-// about the failure where it knows more than the number ("the lock file ... is empty"), which only
-// the line on standard error tells. It only carries them: the operation that gives up on it
-// writes the line about it (ComDiagnostics.h).
+// The port component's error: its own code and the system's error number (errno on Linux,
+// GetLastError() on Windows), with the message "<text for the code> (win error code: <number>)" in
+// UTF-8, and what the layer found out about the failure where it knows more than the number ("the
+// lock file ... is empty"), which only the line on standard error tells. It only carries them: the
+// operation that gives up on it writes the line about it (ComDiagnostics.h).
 class EComPort : public std::runtime_error {
 public:
   EComPort(int code, int winCode, std::string detail = {});

@@ -6,6 +6,5 @@
 // technologies, and wait for it, and that bus outlives the program. Without a session bus no
 // assistive technology can be listening, so this names none instead. Call it before the
 // application object is made: it changes the environment, which is safe only while the program
-// has no other thread.
+// has no other thread. On Windows, which has no session bus, it does nothing.
 void avoidSessionBusAutolaunch();
-// On Windows, which has no session bus, it does nothing.
