@@ -516,6 +516,8 @@ private slots:
   // A raw TCP port's line settings are the server's: while it is the port chosen, the lists of
   // line settings show no choice and take none, and OK switches to it without applying any.
   void rawPortLineSetByServer() {
+    if (const QString missing = Ser2net::unavailable(); !missing.isEmpty())
+      QFAIL(qPrintable(missing));
     Ser2net server(m_b->devicePath(), Ser2net::Mode::Raw);
     qputenv("KAMERA_PORTS", qgetenv("KAMERA_PORTS") + ";NET=" + server.url().toLatin1());
     TComPort com;

@@ -639,6 +639,8 @@ void TestEndToEnd::missingPort() {
 // through the network, the box of a change made while ser2net is stopped, and after its return the
 // next change with the whole state.
 void TestEndToEnd::networkPort() {
+  if (const QString missing = Ser2net::unavailable(); !missing.isEmpty())
+    QFAIL(qPrintable(missing));
   QImage refusedBox;
   expectedBox(QStringLiteral("WriteFile function failed (win error code: 111)"),
               QStringLiteral("refused"), refusedBox);

@@ -61,6 +61,8 @@ QString Ser2net::unavailable() {
 
 Ser2net::Ser2net(const QString& device, Mode mode, const QString& address)
     : m_device(device), m_mode(mode), m_address(address) {
+  if (const QString missing = unavailable(); !missing.isEmpty())
+    throw std::runtime_error(missing.toStdString());
   dieWithParent(m_process);
   m_process.setProcessChannelMode(QProcess::MergedChannels);
   for (int attempt = 0; attempt < 5; ++attempt) {

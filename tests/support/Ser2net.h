@@ -16,7 +16,8 @@ public:
   // Why ser2net cannot run here, or empty.
   static QString unavailable();
 
-  // Starts it and waits until it listens; throws std::runtime_error when it does not.
+  // Starts it and waits until it listens; throws std::runtime_error, with unavailable()'s reason
+  // when it cannot run here, when it does not.
   explicit Ser2net(const QString& device, Mode mode = Mode::Rfc2217,
                    const QString& address = QStringLiteral("127.0.0.1"));
   ~Ser2net();
