@@ -235,7 +235,7 @@ private slots:
   // An open refused after open() has raised DTR and RTS, here by a line setting the serial layer
   // refuses (1.5 stop bits with 8 data bits, chosen with the port in the settings dialog while the
   // panel has none open), leaves them inactive all the same. HUPCL is off, so that the close does
-  // not drop them itself; the device is left with it on again.
+  // not drop them itself; the device is left with it on again, whatever the outcome.
   void refusedOpen_data() { adapterRows(); }
   void refusedOpen() {
     QFETCH(Adapter, adapter);
@@ -244,6 +244,8 @@ private slots:
     const WallClock::time_point before = WallClock::now();
     // stty's own open raises them, and without HUPCL its close leaves them up.
     QCOMPARE(guest->run(QStringLiteral("stty -F %1 -hupcl").arg(device(adapter))).status, 0);
+    const auto restoreHupcl =
+        qScopeGuard([&] { guest->run(QStringLiteral("stty -F %1 hupcl").arg(device(adapter))); });
     GuestPanel panel(*guest, QStringLiteral("/dev/kamera-missing"),
                      QStringLiteral("COM2=") + device(adapter));
     QVERIFY2(panel.started(), qPrintable(panel.errors()));
@@ -266,7 +268,6 @@ private slots:
                             .arg(changes.back().rts)));
     QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
     QCOMPARE(panel.exit(), std::optional<int>(0));
-    QCOMPARE(guest->run(QStringLiteral("stty -F %1 hupcl").arg(device(adapter))).status, 0);
   }
 
   // Every frame of a session reaches the far end byte for byte, in order, one frame per change.
