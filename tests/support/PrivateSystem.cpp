@@ -97,24 +97,39 @@ std::string PrivateSystem::enter() const {
 }
 
 std::string PrivateSystem::unavailable() {
-  char folder[] = "/tmp/private-system-XXXXXX";
-  if (!::mkdtemp(folder)) return failure("a folder for the probe");
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return failure("a pipe");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string error = PrivateSystem(folder).enter();
-    [[maybe_unused]] const ssize_t n = ::write(report[1], error.data(), error.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string error;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  ::rmdir((std::string(folder) + "/lock").c_str());
-  ::rmdir(folder);
-  if (error.empty()) return {};
-  return "a private mount namespace takes root or user namespaces open to users (" + error + ")";
+  // The answer does not change within a run, and every data row asks.
+  static const std::string verdict = [] {
+    char folder[] = "/tmp/private-system-XXXXXX";
+    if (!::mkdtemp(folder)) return failure("a folder for the probe");
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+      const std::string why = failure("a pipe");
+      ::rmdir(folder);
+      return why;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+      const std::string why = failure("a process for the probe");
+      ::close(report[0]);
+      ::close(report[1]);
+      ::rmdir(folder);
+      return why;
+    }
+    if (child == 0) {
+      const std::string error = PrivateSystem(folder).enter();
+      [[maybe_unused]] const ssize_t n = ::write(report[1], error.data(), error.size());
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    ::rmdir((std::string(folder) + "/lock").c_str());
+    ::rmdir(folder);
+    if (error.empty()) return std::string();
+    return "a private mount namespace takes root or user namespaces open to users (" + error + ")";
+  }();
+  return verdict;
 }

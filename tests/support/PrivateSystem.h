@@ -19,7 +19,7 @@ public:
   std::string enter() const;
 
   // Why none can be made here (neither root nor user namespaces open to users), in words for a
-  // skipped test; empty when one can. Tried in a child process.
+  // skipped test; empty when one can. Tried once, in a child process.
   static std::string unavailable();
 
 private:
