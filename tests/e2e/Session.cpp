@@ -165,19 +165,6 @@ QStringList Session::framesOnceThere(qsizetype count) {
   return frames();
 }
 
-std::optional<WindowChange> Session::firstMap(const QString& title) const {
-  for (const WindowChange& change : m_x.changes())
-    if (change.kind == WindowChange::Mapped && change.title == title) return change;
-  return std::nullopt;
-}
-
-bool Session::isMapped(XWindowId window) const {
-  bool mapped = false;
-  for (const WindowChange& change : m_x.changes())
-    if (change.window == window) mapped = change.kind == WindowChange::Mapped;
-  return mapped;
-}
-
 bool Session::xdo(const QStringList& arguments) {
   startXdo(arguments);
   return finishXdo();

@@ -64,9 +64,6 @@ public:
   QStringList frames() const;
   // Frames() once at least this many frames have come, or when the time is up.
   QStringList framesOnceThere(qsizetype count);
-  // The first map of a top-level window with exactly this title.
-  std::optional<WindowChange> firstMap(const QString& title) const;
-  bool isMapped(XWindowId window) const;
 
   // Runs xdotool on the session's display and waits for it; false when it failed.
   bool xdo(const QStringList& arguments);

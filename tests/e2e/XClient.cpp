@@ -216,6 +216,19 @@ void XClient::sync() {
   if (m_display) XSync(m_display, False);
 }
 
+std::optional<WindowChange> XClient::firstMap(const QString& title) const {
+  for (const WindowChange& change : m_changes)
+    if (change.kind == WindowChange::Mapped && change.title == title) return change;
+  return std::nullopt;
+}
+
+bool XClient::isMapped(XWindowId window) const {
+  bool mapped = false;
+  for (const WindowChange& change : m_changes)
+    if (change.window == window) mapped = change.kind == WindowChange::Mapped;
+  return mapped;
+}
+
 bool oneColour(const QImage& picture) {
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)

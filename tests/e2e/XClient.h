@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 struct _XDisplay;
@@ -43,6 +44,9 @@ public:
   // Takes every event that has arrived, recording the maps and unmaps of top-level windows.
   void takeEvents(Clock::time_point now, std::size_t lineBytes);
   const std::vector<WindowChange>& changes() const { return m_changes; }
+  // The first map of a top-level window with exactly this title.
+  std::optional<WindowChange> firstMap(const QString& title) const;
+  bool isMapped(XWindowId window) const;
 
   // A window's area on the screen; empty when it is gone.
   QRect geometry(XWindowId window);
@@ -70,3 +74,19 @@ private:
   _XDisplay* m_display = nullptr;
   std::vector<WindowChange> m_changes;
 };
+
+// The window's picture once two grabs in a row agree and show more than one colour (it is drawn
+// and has settled); null when waitUntil, which reads the display until its condition holds, gives
+// up first.
+template <typename WaitUntil>
+QImage settledPicture(XClient& x, XWindowId window, WaitUntil&& waitUntil) {
+  QImage last;
+  QImage settled;
+  waitUntil([&] {
+    const QImage now = x.grabWindow(window);
+    if (!now.isNull() && !oneColour(now) && now == last) settled = now;
+    last = now;
+    return !settled.isNull();
+  });
+  return settled;
+}

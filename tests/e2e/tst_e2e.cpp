@@ -125,8 +125,6 @@ private:
   bool waitForLook(Panel& panel, const QString& what,
                    const std::function<bool(const QImage&)>& look, QImage* shot = nullptr);
   QString savePicture(const QImage& picture, const QString& what);
-  // Waits for a window to show its final picture: two readings in a row alike, not all one colour.
-  QImage settledPicture(Session& session, XWindowId window);
   // The picture of an error box showing exactly this message, as the program's box would show it.
   void expectedBox(const QString& message, const QString& what, QImage& picture);
   // Waits for the window to show exactly the picture; saves what it showed.
@@ -164,9 +162,10 @@ void TestEndToEnd::startPanel(Panel& panel) {
   Session& session = *panel.session;
   QVERIFY2(session.started(), "the program did not start");
   QVERIFY(session.xdo(moveTo(Parking)));
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
-           "no window \"Form1\" came up");
-  panel.window = session.firstMap(QStringLiteral("Form1"))->window;
+  QVERIFY2(
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("Form1")).has_value(); }),
+      "no window \"Form1\" came up");
+  panel.window = session.x().firstMap(QStringLiteral("Form1"))->window;
   panel.geometry = session.x().geometry(panel.window);
   QVERIFY(!panel.geometry.isEmpty());
   QVERIFY2(session.waitUntil([&] { return session.line().size() >= 8; }), "no start-up frame");
@@ -235,28 +234,16 @@ bool TestEndToEnd::waitForLook(Panel& panel, const QString& what,
   return seen;
 }
 
-QImage TestEndToEnd::settledPicture(Session& session, XWindowId window) {
-  QImage last;
-  QImage settled;
-  session.waitUntil([&] {
-    const QImage now = session.x().grabWindow(window);
-    const bool plain = now.isNull() || oneColour(now);
-    if (!plain && now == last) settled = now;
-    last = now;
-    return !settled.isNull();
-  });
-  return settled;
-}
-
 void TestEndToEnd::expectedBox(const QString& message, const QString& what, QImage& picture) {
   Session reference(m_server->display(), QStringLiteral(ERRORBOX_PROGRAM), {message},
                     Session::Port::Missing);
   QVERIFY(reference.started());
-  QVERIFY2(
-      reference.waitUntil([&] { return reference.firstMap(QStringLiteral("kamera")).has_value(); }),
-      "no reference box");
-  const XWindowId box = reference.firstMap(QStringLiteral("kamera"))->window;
-  picture = settledPicture(reference, box);
+  QVERIFY2(reference.waitUntil(
+               [&] { return reference.x().firstMap(QStringLiteral("kamera")).has_value(); }),
+           "no reference box");
+  const XWindowId box = reference.x().firstMap(QStringLiteral("kamera"))->window;
+  picture = settledPicture(reference.x(), box,
+                           [&](const auto& condition) { return reference.waitUntil(condition); });
   QVERIFY2(!picture.isNull(), "the reference box was never drawn");
   savePicture(picture, QStringLiteral("expected-") + what + QStringLiteral("-box"));
   QVERIFY(reference.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
@@ -282,7 +269,7 @@ void TestEndToEnd::startupFrameBeforeWindow() {
   Panel panel;
   startPanel(panel);
   if (QTest::currentTestFailed()) return;
-  const WindowChange shown = *panel.session->firstMap(QStringLiteral("Form1"));
+  const WindowChange shown = *panel.session->x().firstMap(QStringLiteral("Form1"));
   // The line is read before the display in every round, so a frame written before the map is
   // always counted by the round that saw the map.
   QCOMPARE(shown.lineBytes, std::size_t{8});
@@ -498,9 +485,9 @@ void TestEndToEnd::modal() {
   Session& session = *panel.session;
   runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("click ") + opener});
   if (QTest::currentTestFailed()) return;
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(title).has_value(); }),
+  QVERIFY2(session.waitUntil([&] { return session.x().firstMap(title).has_value(); }),
            qPrintable(u'"' + title + QStringLiteral("\" did not come up")));
-  const XWindowId dialog = session.firstMap(title)->window;
+  const XWindowId dialog = session.x().firstMap(title)->window;
   // Out of the way, as a user would drag it, so that the clicks land on the panel.
   QVERIFY(session.xdo({QStringLiteral("windowmove"), QString::number(dialog),
                        QString::number(panel.geometry.right() + 20), QStringLiteral("0")}));
@@ -512,7 +499,8 @@ void TestEndToEnd::modal() {
                    QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   QVERIFY(session.x().requestClose(dialog));
-  QVERIFY2(session.waitUntil([&] { return !session.isMapped(dialog); }), "the dialog stayed open");
+  QVERIFY2(session.waitUntil([&] { return !session.x().isMapped(dialog); }),
+           "the dialog stayed open");
   runSteps(panel, {QStringLiteral("click KlWyl")});
   if (QTest::currentTestFailed()) return;
   const QStringList expected{Off, Light1, Off};
@@ -577,19 +565,20 @@ void TestEndToEnd::missingPort() {
   QVERIFY(session.started());
   QVERIFY(session.xdo(moveTo(Parking)));
   QVERIFY2(
-      session.waitUntil([&] { return session.firstMap(QStringLiteral("kamera")).has_value(); }),
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("kamera")).has_value(); }),
       "no error box");
-  const XWindowId box = session.firstMap(QStringLiteral("kamera"))->window;
+  const XWindowId box = session.x().firstMap(QStringLiteral("kamera"))->window;
   QVERIFY2(showsPicture(session, box, expectedOpenBox, QStringLiteral("open-box")),
            "the error box does not show the message of the failed open");
   session.x().sync();
   session.pump();
-  QVERIFY2(!session.firstMap(QStringLiteral("Form1")), "the panel came up under the error box");
+  QVERIFY2(!session.x().firstMap(QStringLiteral("Form1")), "the panel came up under the error box");
 
   QVERIFY(session.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                        QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
-           "no panel after OK");
+  QVERIFY2(
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("Form1")).has_value(); }),
+      "no panel after OK");
   // The box went before the panel came: the server reports the two in that order.
   const std::vector<WindowChange>& changes = session.x().changes();
   const auto boxGone =
@@ -601,7 +590,7 @@ void TestEndToEnd::missingPort() {
                changes.end(),
            "the panel came up before the error box went");
 
-  panel.window = session.firstMap(QStringLiteral("Form1"))->window;
+  panel.window = session.x().firstMap(QStringLiteral("Form1"))->window;
   panel.geometry = session.x().geometry(panel.window);
   QVERIFY(!panel.geometry.isEmpty());
   runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
@@ -628,7 +617,7 @@ void TestEndToEnd::missingPort() {
   QVERIFY(
       session.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                    QString::number(writeBox), QStringLiteral("key"), QStringLiteral("Return")}));
-  QVERIFY(session.waitUntil([&] { return !session.isMapped(writeBox); }));
+  QVERIFY(session.waitUntil([&] { return !session.x().isMapped(writeBox); }));
   runSteps(panel, {QStringLiteral("click Koniec")});
   if (QTest::currentTestFailed()) return;
   QVERIFY2(session.waitForExit(), "the program did not end");
@@ -651,10 +640,11 @@ void TestEndToEnd::networkPort() {
   Session& session = *panel.session;
   QVERIFY(session.started());
   QVERIFY(session.xdo(moveTo(Parking)));
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
-           "no window \"Form1\" came up");
-  QCOMPARE(session.firstMap(QStringLiteral("Form1"))->lineBytes, std::size_t{8});
-  panel.window = session.firstMap(QStringLiteral("Form1"))->window;
+  QVERIFY2(
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("Form1")).has_value(); }),
+      "no window \"Form1\" came up");
+  QCOMPARE(session.x().firstMap(QStringLiteral("Form1"))->lineBytes, std::size_t{8});
+  panel.window = session.x().firstMap(QStringLiteral("Form1"))->window;
   panel.geometry = session.x().geometry(panel.window);
   runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});
   QCOMPARE(session.framesOnceThere(2), (QStringList{Off, Light1}));
@@ -674,7 +664,7 @@ void TestEndToEnd::networkPort() {
            "the error box does not show the refused connection");
   QVERIFY(session.xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                        QString::number(box), QStringLiteral("key"), QStringLiteral("Return")}));
-  QVERIFY(session.waitUntil([&] { return !session.isMapped(box); }));
+  QVERIFY(session.waitUntil([&] { return !session.x().isMapped(box); }));
 
   session.server()->start();
   runSteps(panel, {QStringLiteral("click KKl1"), QStringLiteral("away")});

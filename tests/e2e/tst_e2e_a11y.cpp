@@ -379,10 +379,10 @@ void TestAccessibility::errorBoxText() {
            "the error box's text is not on the accessibility bus");
   QCOMPARE(named(objects, text)->role, QStringLiteral("label"));
   QVERIFY2(!named(objects, QStringLiteral("Koniec")), "the panel came up under the error box");
-  QVERIFY(
-      session->waitUntil([&] { return session->firstMap(QStringLiteral("kamera")).has_value(); }));
+  QVERIFY(session->waitUntil(
+      [&] { return session->x().firstMap(QStringLiteral("kamera")).has_value(); }));
   QVERIFY(session->xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                        QString::number(session->firstMap(QStringLiteral("kamera"))->window),
+                        QString::number(session->x().firstMap(QStringLiteral("kamera"))->window),
                         QStringLiteral("key"), QStringLiteral("Return")}));
   QVERIFY2(
       waitForObjects(*session, [](const Objects& o) { return named(o, QStringLiteral("Koniec")); }),
@@ -397,10 +397,10 @@ void TestAccessibility::noSessionBusLeftBehind() {
   {
     const std::unique_ptr<Session> session = start(Session::Port::PseudoTerminal, false);
     QVERIFY(session);
-    QVERIFY2(
-        session->waitUntil([&] { return session->firstMap(QStringLiteral("Form1")).has_value(); }),
-        "no window \"Form1\" came up");
-    QVERIFY(session->x().requestClose(session->firstMap(QStringLiteral("Form1"))->window));
+    QVERIFY2(session->waitUntil(
+                 [&] { return session->x().firstMap(QStringLiteral("Form1")).has_value(); }),
+             "no window \"Form1\" came up");
+    QVERIFY(session->x().requestClose(session->x().firstMap(QStringLiteral("Form1"))->window));
     QVERIFY2(session->waitForExit(), "the program did not end");
   }
   const auto left = leftOver(before);

@@ -28,11 +28,12 @@ constexpr int Up = 5, Light1 = 7;
 std::unique_ptr<Session> startPanel(const QString& display, QRect& client) {
   auto session = std::make_unique<Session>(display, QStringLiteral(KAMERA_PROGRAM), QStringList{},
                                            Session::Port::PseudoTerminal);
-  if (!session->started() || !session->xdo(moveTo(Parking)) ||
-      !session->waitUntil([&] { return session->firstMap(QStringLiteral("Form1")).has_value(); }) ||
+  if (!session->started() || !session->xdo(moveTo(Parking)) || !session->waitUntil([&] {
+        return session->x().firstMap(QStringLiteral("Form1")).has_value();
+      }) ||
       !session->waitUntil([&] { return session->line().size() >= 8; }))
     return nullptr;
-  client = session->x().geometry(session->firstMap(QStringLiteral("Form1"))->window);
+  client = session->x().geometry(session->x().firstMap(QStringLiteral("Form1"))->window);
   return session;
 }
 
@@ -56,7 +57,7 @@ bool prepare(Session& session, const QRect& client, const QString& state, QStrin
     const bool info = state == u"Opis";
     if (!click(info ? "Informacja" : "Ustawienia")) return false;
     const QString title = info ? QStringLiteral("Info") : QStringLiteral("Setup");
-    if (!session.waitUntil([&] { return session.firstMap(title).has_value(); })) return false;
+    if (!session.waitUntil([&] { return session.x().firstMap(title).has_value(); })) return false;
   }
   return session.framesOnceThere(frames.size()) == frames;
 }
@@ -164,14 +165,14 @@ void TestEnd::signalDuringStartUpBox() {
   Session session(m_server->display(), QStringLiteral(KAMERA_PROGRAM), {}, Session::Port::Missing);
   QVERIFY(session.started());
   QVERIFY2(
-      session.waitUntil([&] { return session.firstMap(QStringLiteral("kamera")).has_value(); }),
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("kamera")).has_value(); }),
       "no error box came up");
   QCOMPARE(::kill(static_cast<pid_t>(session.program().processId()), signal), 0);
   QVERIFY2(session.waitForExit(5s), "the program did not end");
   QCOMPARE(session.program().exitStatus(), QProcess::NormalExit);
   QCOMPARE(session.program().exitCode(), 0);
   session.pump();
-  QVERIFY(!session.firstMap(QStringLiteral("Form1")).has_value());
+  QVERIFY(!session.x().firstMap(QStringLiteral("Form1")).has_value());
 }
 
 void TestEnd::lostDisplay_data() {

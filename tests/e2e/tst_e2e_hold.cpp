@@ -132,9 +132,10 @@ void TestHold::mixedButtons() {
                   Session::Port::PseudoTerminal);
   QVERIFY2(session.started(), "the program did not start");
   QVERIFY(session.xdo(moveTo(Parking)));
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
-           "no window \"Form1\" came up");
-  const XWindowId window = session.firstMap(QStringLiteral("Form1"))->window;
+  QVERIFY2(
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("Form1")).has_value(); }),
+      "no window \"Form1\" came up");
+  const XWindowId window = session.x().firstMap(QStringLiteral("Form1"))->window;
   const QRect client = session.x().geometry(window);
   QVERIFY(!client.isEmpty());
   const auto centre = [&](const QString& name) {

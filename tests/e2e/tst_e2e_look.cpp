@@ -114,9 +114,10 @@ void TestEndToEndLook::startPanel(QSize screen, const QStringList& settings) {
                                         QStringList{}, Session::Port::PseudoTerminal, settings);
   Session& session = *m_session;
   QVERIFY2(session.started(), "the program did not start");
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(QStringLiteral("Form1")).has_value(); }),
-           "no window \"Form1\" came up");
-  m_window = session.firstMap(QStringLiteral("Form1"))->window;
+  QVERIFY2(
+      session.waitUntil([&] { return session.x().firstMap(QStringLiteral("Form1")).has_value(); }),
+      "no window \"Form1\" came up");
+  m_window = session.x().firstMap(QStringLiteral("Form1"))->window;
   m_client = session.x().geometry(m_window);
   QVERIFY(!m_client.isEmpty());
   QVERIFY2(session.waitUntil([&] { return session.line().size() >= 8; }), "no start-up frame");
@@ -237,9 +238,9 @@ void TestEndToEndLook::dialogsOnTheScreen() {
   xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
        QStringLiteral("click"), QStringLiteral("1")});
   Session& session = *m_session;
-  QVERIFY2(session.waitUntil([&] { return session.firstMap(title).has_value(); }),
+  QVERIFY2(session.waitUntil([&] { return session.x().firstMap(title).has_value(); }),
            qPrintable(QStringLiteral("no window \"%1\" came up").arg(title)));
-  const QRect shown = session.x().geometry(session.firstMap(title)->window);
+  const QRect shown = session.x().geometry(session.x().firstMap(title)->window);
   const QRect whole(QPoint(0, 0), screen);
   savePicture(session.x().grabScreen(shown & whole), title);
   switch (place) {

@@ -71,9 +71,7 @@ private:
     waitUntil([] { return false; }, time);
   }
   void readLines();
-  std::optional<WindowChange> firstMap(const QString& title) const;
   QStringList titles() const;  // of the windows mapped, for reports
-  bool isMapped(XWindowId window) const;
   bool xdo(const QStringList& arguments) { return runXdotool(m_server->display(), arguments); }
   QPoint at(const QString& control) const {
     return m_panel.topLeft() + controlRect(control).center();
@@ -81,7 +79,7 @@ private:
   bool click(const QString& control);
   // Presses Return in the window, as a user does on its default button.
   bool pressReturn(XWindowId window);
-  // The window's picture once it has settled: two readings alike, not all one colour.
+  // settledPicture, read while this test reads its lines too.
   QImage settledPicture(XWindowId window);
   // The picture of the program's error box with exactly this message (the tests' error_box.exe).
   QImage expectedBox(const QString& message);
@@ -154,24 +152,11 @@ bool TestWinePanel::waitUntil(const std::function<bool()>& condition,
   }
 }
 
-std::optional<WindowChange> TestWinePanel::firstMap(const QString& title) const {
-  for (const WindowChange& change : m_x->changes())
-    if (change.kind == WindowChange::Mapped && change.title == title) return change;
-  return std::nullopt;
-}
-
 QStringList TestWinePanel::titles() const {
   QStringList titles;
   for (const WindowChange& change : m_x->changes())
     if (change.kind == WindowChange::Mapped) titles << change.title;
   return titles;
-}
-
-bool TestWinePanel::isMapped(XWindowId window) const {
-  bool mapped = false;
-  for (const WindowChange& change : m_x->changes())
-    if (change.window == window) mapped = change.kind == WindowChange::Mapped;
-  return mapped;
 }
 
 void TestWinePanel::startPanel() {
@@ -185,9 +170,9 @@ void TestWinePanel::startPanel() {
   // Only the folder's own DLLs: what a user copies must be all the program needs.
   m_program =
       m_wine->start({panelProgram()}, QStringList{}, m_wine->file(QStringLiteral("kamera.err")));
-  QVERIFY2(waitUntil([&] { return firstMap(PanelTitle).has_value(); }),
+  QVERIFY2(waitUntil([&] { return m_x->firstMap(PanelTitle).has_value(); }),
            "no window \"Form1\" came up");
-  m_window = firstMap(PanelTitle)->window;
+  m_window = m_x->firstMap(PanelTitle)->window;
   m_panel = m_x->geometry(m_window);
   QCOMPARE(m_panel.size(), QSize(219, 313));
 }
@@ -209,21 +194,14 @@ QString TestWinePanel::save(const QImage& picture, const QString& what) const {
 }
 
 QImage TestWinePanel::settledPicture(XWindowId window) {
-  QImage last;
-  QImage settled;
-  waitUntil([&] {
-    const QImage now = m_x->grabWindow(window);
-    if (!now.isNull() && !oneColour(now) && now == last) settled = now;
-    last = now;
-    return !settled.isNull();
-  });
-  return settled;
+  return ::settledPicture(*m_x, window,
+                          [&](const auto& condition) { return waitUntil(condition); });
 }
 
 QImage TestWinePanel::expectedBox(const QString& message) {
   const std::unique_ptr<QProcess> reference = m_wine->start({windowsProgram("error_box"), message});
   std::optional<WindowChange> box;
-  waitUntil([&] { return (box = firstMap(BoxTitle)).has_value(); });
+  waitUntil([&] { return (box = m_x->firstMap(BoxTitle)).has_value(); });
   if (!box) return {};
   const QImage picture = settledPicture(box->window);
   pressReturn(box->window);
@@ -243,7 +221,7 @@ bool TestWinePanel::panelEnds() {
 void TestWinePanel::startupFrameBeforeWindow() {
   startPanel();
   if (QTest::currentTestFailed()) return;
-  QCOMPARE(firstMap(PanelTitle)->lineBytes, std::size_t{8});
+  QCOMPARE(m_x->firstMap(PanelTitle)->lineBytes, std::size_t{8});
   watch(300ms);
   QCOMPARE(framesOf(m_line1), QStringList{Off});
   QCOMPARE(m_line2, QByteArray());
@@ -291,7 +269,7 @@ void TestWinePanel::settingsDialog() {
     QVERIFY2(waitUntil([&] {
                for (const WindowChange& change : m_x->changes())
                  if (change.kind == WindowChange::Mapped && change.title == u"Setup" &&
-                     isMapped(change.window))
+                     m_x->isMapped(change.window))
                    dialog = change;
                return dialog.has_value();
              }),
@@ -302,7 +280,7 @@ void TestWinePanel::settingsDialog() {
                             QString::number(dialog->window), QStringLiteral("key"),
                             QStringLiteral("--delay"), QStringLiteral("50")} +
                 keys + QStringList{QStringLiteral("Return")}));
-    QVERIFY2(waitUntil([&] { return !isMapped(dialog->window); }), "the dialog stayed open");
+    QVERIFY2(waitUntil([&] { return !m_x->isMapped(dialog->window); }), "the dialog stayed open");
   };
 
   choose({QStringLiteral("End")}, QStringLiteral("setup-com1"));
@@ -409,7 +387,7 @@ void TestWinePanel::missingPortAndRegistry() {
   const QString errors = m_wine->file(QStringLiteral("missing.err"));
   m_program = m_wine->start({panelProgram()}, QStringList{}, errors);
   std::optional<WindowChange> box;
-  QVERIFY2(waitUntil([&] { return (box = firstMap(BoxTitle)).has_value(); }),
+  QVERIFY2(waitUntil([&] { return (box = m_x->firstMap(BoxTitle)).has_value(); }),
            qPrintable(QStringLiteral("no error box, only: ") + titles().join(u',')));
   QImage shown;
   const bool same = waitUntil(
@@ -420,11 +398,11 @@ void TestWinePanel::missingPortAndRegistry() {
       5s);
   save(shown, QStringLiteral("open-box"));
   QVERIFY2(same, "the box does not show the failed open's message as the program's box does");
-  QVERIFY2(!firstMap(PanelTitle), "the panel came up under the error box");
+  QVERIFY2(!m_x->firstMap(PanelTitle), "the panel came up under the error box");
   QVERIFY(pressReturn(box->window));
-  QVERIFY2(waitUntil([&] { return firstMap(PanelTitle).has_value(); }), "no panel after OK");
-  QVERIFY(!isMapped(box->window));
-  m_window = firstMap(PanelTitle)->window;
+  QVERIFY2(waitUntil([&] { return m_x->firstMap(PanelTitle).has_value(); }), "no panel after OK");
+  QVERIFY(!m_x->isMapped(box->window));
+  m_window = m_x->firstMap(PanelTitle)->window;
   m_panel = m_x->geometry(m_window);
   QFile line(errors);
   QVERIFY(line.open(QIODevice::ReadOnly));
@@ -461,9 +439,9 @@ void TestWinePanel::missingPortAndRegistry() {
       5s);
   save(shown, QStringLiteral("registry-box"));
   QVERIFY2(registrySame, "the box does not show the registry's failure as the program's box does");
-  QVERIFY(!firstMap(QStringLiteral("Setup")));
+  QVERIFY(!m_x->firstMap(QStringLiteral("Setup")));
   QVERIFY(pressReturn(registry->window));
-  QVERIFY(waitUntil([&] { return !isMapped(registry->window); }));
+  QVERIFY(waitUntil([&] { return !m_x->isMapped(registry->window); }));
   QVERIFY(click(QStringLiteral("Koniec")));
   QVERIFY2(panelEnds(), "the program did not end");
   QCOMPARE(m_program->exitCode(), 0);
