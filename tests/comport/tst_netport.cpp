@@ -67,17 +67,6 @@ long residentKiB() {
   return 0;
 }
 
-// Spins the event loop until the condition holds or the time is up.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3s) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeout.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 // A port of the loopback address that is bound and does not listen, for as long as the object
 // lives: a connection to it is refused, and nothing else can take the port meanwhile.
 class RefusingPort {
@@ -322,7 +311,8 @@ void NetworkPort::serverStoppedAndStarted() {
   QCOMPARE(pty.read(8), AllOff);
 
   server.stop();
-  QVERIFY2(eventually([&] { return !port->Connected(); }), "the lost connection was kept");
+  QVERIFY2(QTest::qWaitFor([&] { return !port->Connected(); }, 3000),
+           "the lost connection was kept");
   StderrCapture errors;
   const auto failure = failureOf([&] { port->writeStr(view(AllOff)); });
   QVERIFY(failure);
@@ -366,7 +356,7 @@ void NetworkPort::closeSendsNothing() {
   QVERIFY(!port->Connected());
   QCOMPARE(pty.readAll(), QByteArray());
   TComPort next;
-  QVERIFY(eventually([&] { return !failureOf([&] { next.open(); }); }, 1s));
+  QVERIFY(QTest::qWaitFor([&] { return !failureOf([&] { next.open(); }); }, 1000));
 }
 
 void NetworkPort::hostileServer_data() {
