@@ -93,12 +93,12 @@ private:
 // A server of tests/comport/HostileServer.cpp, ended with the object (and by itself in any case).
 class HostileServer {
 public:
-  HostileServer(const QString& mode, const QString& host = QStringLiteral("127.0.0.1")) {
+  explicit HostileServer(const QString& mode) {
     dieWithParent(m_process);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(
-        QStringLiteral(HOSTILE_SERVER),
-        {mode, QStringLiteral("--host"), host, QStringLiteral("--life"), QStringLiteral("30")});
+    m_process.start(QStringLiteral(HOSTILE_SERVER),
+                    {mode, QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("--life"), QStringLiteral("30")});
     if (!m_process.waitForStarted(5000)) return;
     QElapsedTimer clock;
     clock.start();
