@@ -7,6 +7,7 @@
 #include "EComPort.h"
 #include "PortChecks.h"
 #include "PtyPair.h"
+#include "ResidentMemory.h"
 #include "Ser2net.h"
 #include "StderrCapture.h"
 
@@ -56,15 +57,6 @@ bool hasIpv6Loopback() {
       fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   if (fd >= 0) ::close(fd);
   return usable;
-}
-
-// This process's resident memory, in KiB.
-long residentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
 }
 
 // A port of the loopback address that is bound and does not listen, for as long as the object
@@ -417,7 +409,7 @@ void NetworkPort::hostileServer() {
     url = QStringLiteral("rfc2217://127.0.0.1:%1").arg(server->port());
   }
   const auto port = portAt(url);
-  const long memoryBefore = residentKiB();
+  const qint64 memoryBefore = residentKiB();
   StderrCapture stderrLines;
   QElapsedTimer clock;
   clock.start();

@@ -9,6 +9,7 @@
 #include "FileDescriptor.h"
 #include "PrivateSystem.h"
 #include "PtyPair.h"
+#include "ResidentMemory.h"
 #include "XClient.h"
 #include "XvfbServer.h"
 
@@ -41,15 +42,6 @@ constexpr qint64 HugeFileSize = qint64(1) << 30;
 
 const QString MainWindow = QStringLiteral("Form1");
 const QString ErrorBox = QStringLiteral("kamera");
-
-// The resident memory of a process in KiB; 0 once it is gone.
-qint64 residentKiB(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
-  return 0;
-}
 
 // What one run of the panel came to.
 struct Outcome {
@@ -114,7 +106,7 @@ public:
         if (outcome.shown.isEmpty() && change.kind == WindowChange::Mapped &&
             (change.title == MainWindow || change.title == ErrorBox))
           outcome.shown = change.title;
-      outcome.peakKiB = std::max(outcome.peakKiB, residentKiB(pid));
+      outcome.peakKiB = std::max(outcome.peakKiB, residentKiB(QString::number(pid)));
       if (outcome.peakKiB > MemoryBoundKiB) break;
       panel.waitForFinished(0);
     }
