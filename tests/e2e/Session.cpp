@@ -86,14 +86,7 @@ Session::Session(const QString& display, const QString& program, const QStringLi
 }
 
 Session::~Session() {
-  for (QProcess* process : {&m_xdo, &m_program}) {
-    if (process->state() == QProcess::NotRunning) continue;
-    process->terminate();
-    if (!process->waitForFinished(3000)) {
-      process->kill();
-      process->waitForFinished(3000);
-    }
-  }
+  for (QProcess* process : {&m_xdo, &m_program}) endProcess(*process);
 }
 
 bool Session::started() const {

@@ -26,11 +26,4 @@ WindowManager::WindowManager(const QString& display) {
     QThread::msleep(20);
 }
 
-WindowManager::~WindowManager() {
-  if (m_process.state() == QProcess::NotRunning) return;
-  m_process.terminate();
-  if (!m_process.waitForFinished(3000)) {
-    m_process.kill();
-    m_process.waitForFinished(3000);
-  }
-}
+WindowManager::~WindowManager() { endProcess(m_process); }

@@ -75,12 +75,7 @@ void TestEndToEndDemo::closingEitherEndsBoth() {
   dieWithParent(demo);
   demo.start(QStringLiteral(DEMO_PROGRAM), {QStringLiteral(BUILD_DIR)});
   QVERIFY(demo.waitForStarted());
-  const auto stop = qScopeGuard([&] {
-    if (demo.state() == QProcess::NotRunning) return;
-    demo.terminate();
-    if (!demo.waitForFinished(5000)) demo.kill();
-    demo.waitForFinished(5000);
-  });
+  const auto stop = qScopeGuard([&] { endProcess(demo, 5000); });
 
   XClient x(server->display());
   XWindowId panel = 0, simulator = 0;

@@ -122,11 +122,7 @@ bool Ser2net::listening() const {
 
 void Ser2net::stop() {
   if (m_process.state() == QProcess::NotRunning) return;
-  m_process.terminate();
-  if (!m_process.waitForFinished(3000)) {
-    m_process.kill();
-    m_process.waitForFinished(3000);
-  }
+  endProcess(m_process);
   m_log += m_process.readAll();
 }
 
