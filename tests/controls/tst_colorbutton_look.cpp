@@ -1,6 +1,7 @@
 // The colour button's look, pixel by pixel in its own coordinates: outline, raised or pressed
 // frame, face, caption and focus rectangle in each state, over a palette whose every role is its
 // own colour. Geometry checks use an empty caption, so that they do not depend on the font.
+#include "BevelProbes.h"
 #include "ButtonFixture.h"
 #include "ColorButton.h"
 #include "TestMain.h"
@@ -64,17 +65,12 @@ void establish(ButtonWindow& w, State state) {
   settle();
 }
 
-struct Probe {
-  QString name;
-  QPoint at;
-  QColor color;
-};
-
-// Named points of the frame over r.
+// Named points of the frame over r: a sunken one is a line of shadow with a face-coloured line
+// inside it, the others the bevel's rings.
 QList<Probe> frameProbes(QRect r, Frame frame) {
-  const int l = r.left(), t = r.top(), rr = right(r) - 1, bb = bottom(r) - 1;
-  const int mx = l + r.width() / 2, my = t + r.height() / 2;
   if (frame == Frame::Sunken) {
+    const int l = r.left(), t = r.top();
+    const int mx = l + r.width() / 2, my = t + r.height() / 2;
     return {{"shadow left", {l, my}, Dark},
             {"shadow top", {mx, t}, Dark},
             {"shadow corner", {l, t}, Dark},
@@ -82,40 +78,7 @@ QList<Probe> frameProbes(QRect r, Frame frame) {
             {"face-coloured line top", {mx, t + 1}, Button},
             {"face-coloured corner", {l + 1, t + 1}, Button}};
   }
-  const bool inactive = frame == Frame::Inactive;
-  const QColor light = inactive ? DisabledLight : Light;
-  const QColor darkShadow = inactive ? DisabledShadow : Shadow;
-  const QColor midlight = inactive ? DisabledMidlight : Midlight;
-  const QColor shadow = inactive ? DisabledDark : Dark;
-  return {{"outer top", {mx, t}, light},
-          {"outer left", {l, my}, light},
-          {"outer top-left", {l, t}, light},
-          {"outer right", {rr, my}, darkShadow},
-          {"outer bottom", {mx, bb}, darkShadow},
-          {"outer top-right belongs to the shadow", {rr, t}, darkShadow},
-          {"outer bottom-left belongs to the shadow", {l, bb}, darkShadow},
-          {"inner top", {mx, t + 1}, midlight},
-          {"inner left", {l + 1, my}, midlight},
-          {"inner top-left", {l + 1, t + 1}, midlight},
-          {"inner right", {rr - 1, my}, shadow},
-          {"inner bottom", {mx, bb - 1}, shadow},
-          {"inner top-right belongs to the shadow", {rr - 1, t + 1}, shadow},
-          {"inner bottom-left belongs to the shadow", {l + 1, bb - 1}, shadow}};
-}
-
-QString mismatches(const QImage& image, const QList<Probe>& probes) {
-  QStringList wrong;
-  for (const Probe& probe : probes) {
-    const QColor got = pixelAt(image, probe.at);
-    if (got != probe.color) {
-      wrong << QStringLiteral("%1 (%2,%3): %4, want %5")
-                   .arg(probe.name)
-                   .arg(probe.at.x())
-                   .arg(probe.at.y())
-                   .arg(got.name(), probe.color.name());
-    }
-  }
-  return wrong.join(QStringLiteral("; "));
+  return bevelRingProbes(r, frame == Frame::Inactive ? BevelLook::Inactive : BevelLook::Raised);
 }
 
 bool onEdge(QRect r, QPoint p) {

@@ -19,8 +19,8 @@ struct Probe {
   QColor color;
 };
 
-// The bevel's rings along the inside of the rectangle, and the face's corners inside them.
-inline QList<Probe> bevelProbes(QRect bevel, BevelLook look) {
+// The bevel's rings along the inside of the rectangle.
+inline QList<Probe> bevelRingProbes(QRect bevel, BevelLook look) {
   using namespace TestColors;
   const int l = bevel.left(), t = bevel.top(), r = bevel.right(), b = bevel.bottom();
   const int mx = bevel.center().x(), my = bevel.center().y();
@@ -48,9 +48,15 @@ inline QList<Probe> bevelProbes(QRect bevel, BevelLook look) {
       {"inner right", {r - 1, my}, c.innerBottomRight},
       {"inner bottom", {mx, b - 1}, c.innerBottomRight},
       {"inner top-right belongs to the bottom-right side", {r - 1, t + 1}, c.innerBottomRight},
-      {"inner bottom-left belongs to the bottom-right side", {l + 1, b - 1}, c.innerBottomRight},
-      {"face, top-left corner", {l + 2, t + 2}, Button},
-      {"face, bottom-right corner", {r - 2, b - 2}, Button}};
+      {"inner bottom-left belongs to the bottom-right side", {l + 1, b - 1}, c.innerBottomRight}};
+}
+
+// The bevel's rings, and the face's corners inside them.
+inline QList<Probe> bevelProbes(QRect bevel, BevelLook look) {
+  return bevelRingProbes(bevel, look) +
+         QList<Probe>{
+             {"face, top-left corner", bevel.topLeft() + QPoint(2, 2), TestColors::Button},
+             {"face, bottom-right corner", bevel.bottomRight() - QPoint(2, 2), TestColors::Button}};
 }
 
 // The probes that the image does not show, one text for all; empty when it shows every one.
