@@ -108,6 +108,10 @@ QByteArray expectedErrnoText(int error) {
   return QByteArray(strerror(error)) + " (errno " + QByteArray::number(error) + ')';
 }
 
+// The name of a device's lock file in a lock folder, as UUCP locks are named: "LCK.." and the
+// path below /dev/ with '/' as '_'.
+QByteArray lockName(const QByteArray& device) { return "LCK.." + device.mid(5).replace('/', '_'); }
+
 }  // namespace
 
 class ComPortDiagnostics : public QObject {
@@ -195,7 +199,7 @@ private slots:
       if (const std::string why = PrivateSystem::unavailable(); !why.empty()) QSKIP(why.c_str());
       QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("lock")));
     }
-    const QByteArray lock = "/var/lock/LCK.." + device.mid(5).replace('/', '_');
+    const QByteArray lock = "/var/lock/" + lockName(device);
     int lockFd = -1;
     std::function<void()> action = [] {
       TComPort port;
@@ -288,7 +292,7 @@ private slots:
     qputenv("KAMERA_PORTS", "COM1=" + device);
     QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("lock")));
-    const QByteArray name = "LCK.." + device.mid(5).replace('/', '_');
+    const QByteArray name = lockName(device);
     const QString path = folder.filePath(QStringLiteral("lock/") + QFile::decodeName(name));
     QFile file(path);
     if (kind == u"directory") {
