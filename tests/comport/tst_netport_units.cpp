@@ -84,7 +84,6 @@ void NetworkPortUnits::negotiation() {
   Codec c;
   c.codec.start();
   QCOMPARE(c.replies, QByteArray::fromHex("FFFB2CFFFB00FFFB03FFFD00FFFD03"));
-  c.replies.clear();
   // Fed a byte at a time too: a server's bytes come in any pieces.
   for (const bool piecewise : {false, true}) {
     Codec fresh;

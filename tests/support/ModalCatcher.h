@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QThread>
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>

@@ -22,8 +22,6 @@
 #include <memory>
 #include <optional>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 const QString Title = QStringLiteral("Zażółć gęślą jaźń");
