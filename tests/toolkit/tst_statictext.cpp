@@ -75,7 +75,7 @@ private slots:
   }
 
   // Turning automatic sizing on and off switches between one line and wrapping; the box stays.
-  void switchautoSize() {
+  void switchAutoSize() {
     TStaticText text;
     text.resize(300, 100);
     text.show();
