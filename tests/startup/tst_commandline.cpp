@@ -1,6 +1,7 @@
 // The real program's command line: help and version print and end it, anything else is refused,
 // and in no case is a port opened or a display needed; and what it writes to standard error, its
 // own lines and the window toolkit's, which no argument or setting can make drive the terminal.
+#include "MissingPath.h"
 #include "PtyPair.h"
 
 #include <QProcess>
@@ -159,7 +160,8 @@ private slots:
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(":\x1b[31m\u009b\u202e"));
-    env.insert(QStringLiteral("KAMERA_PORTS"), QStringLiteral("COM1=/dev/null/none"));
+    env.insert(QStringLiteral("KAMERA_PORTS"),
+               QStringLiteral("COM1=") + missingPath(QStringLiteral("ttyKamera")));
     program.setProcessEnvironment(env);
     program.setChildProcessModifier([] {
       const rlimit noCore{0, 0};  // the abort leaves no core file behind
