@@ -7,12 +7,14 @@
 // measured is the way to the device, not the panel's wait for the acknowledgement that follows it.
 // The three take turns with the one client ser2net admits.
 #include "ComPort.h"
+#include "FileDescriptor.h"
 #include "InProcessPanel.h"
 #include "Report.h"
 #include "Stats.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWidget>
@@ -112,29 +114,44 @@ std::vector<double> panelClicks(QWidget* light, FrameArrivals& arrivals, int cou
   return times;
 }
 
-// The minimal client: one connection, and a button whose click sends the next frame, escaped;
-// without the button, the sends alone.
-std::vector<double> minimalClient(std::uint16_t port, FrameArrivals& arrivals, int count,
-                                  bool withButton) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// Reads what has come on the socket and drops it; false once the server has hung up.
+bool discardInput(int fd) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got == 0) return false;
+    if (got < 0) return true;  // EAGAIN: nothing more for now
+  }
+}
+
+// A connection to ser2net, its greeting read. ser2net lets go of its last client a moment after
+// that one has gone, and hangs up on a new one meanwhile: this connects again while it does, for
+// up to a second.
+FileDescriptor connectTo(std::uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    throw std::runtime_error("the minimal client cannot connect");
+  for (const QDeadlineTimer deadline(1000);;) {
+    FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int one = 1;
+    setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("the minimal client cannot connect");
+    pollfd greeting{socket.get(), POLLIN, 0};
+    ::poll(&greeting, 1, 1000);
+    if (discardInput(socket.get())) return socket;
+    if (deadline.hasExpired()) throw std::runtime_error("ser2net keeps hanging up");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const auto discardInput = [fd] {
-    char buffer[4096];
-    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
-  };
-  pollfd greeting{fd, POLLIN, 0};
-  ::poll(&greeting, 1, 1000);
-  discardInput();
+}
+
+// The minimal client: one connection, and a button whose click sends the next frame, escaped;
+// without the button, the sends alone.
+std::vector<double> minimalClient(std::uint16_t port, FrameArrivals& arrivals, int count,
+                                  bool withButton) {
+  const FileDescriptor socket = connectTo(port);
+  const int fd = socket.get();
   QPushButton button(QStringLiteral("Oświetlenie 1"));
   bool on = false;
   bool sent = true;
@@ -158,10 +175,9 @@ std::vector<double> minimalClient(std::uint16_t port, FrameArrivals& arrivals, i
       send();
     times.push_back(microseconds(arrivals.frame(frame) - t0));
     QApplication::processEvents();
-    discardInput();
+    discardInput(fd);  // a hang-up shows as a failed send
   }
   if (!sent) throw std::runtime_error("the minimal client's send failed");
-  ::close(fd);
   return times;
 }
 
@@ -187,12 +203,14 @@ int main(int argc, char** argv) try {
     port.close();
     clientFigures.add(minimalClient(panel.server()->port(), arrivals, clicks, true));
     sendFigures.add(minimalClient(panel.server()->port(), arrivals, clicks, false));
-    for (int attempt = 0; !port.Connected(); ++attempt) {  // ser2net takes the next client at once
+    // ser2net lets go of the minimal client a moment after it has gone.
+    for (const QDeadlineTimer deadline(1000); !port.Connected();) {
       try {
         port.open();
       } catch (const std::exception&) {
-        if (attempt > 100) throw;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (deadline.hasExpired()) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QApplication::processEvents();
       }
     }
   }
