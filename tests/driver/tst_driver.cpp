@@ -244,7 +244,7 @@ private slots:
     const WallClock::time_point before = WallClock::now();
     // stty's own open raises them, and without HUPCL its close leaves them up.
     QCOMPARE(guest->run(QStringLiteral("stty -F %1 -hupcl").arg(device(adapter))).status, 0);
-    const auto restoreHupcl =
+    auto restoreHupcl =
         qScopeGuard([&] { guest->run(QStringLiteral("stty -F %1 hupcl").arg(device(adapter))); });
     GuestPanel panel(*guest, QStringLiteral("/dev/kamera-missing"),
                      QStringLiteral("COM2=") + device(adapter));
@@ -268,6 +268,8 @@ private slots:
                             .arg(changes.back().rts)));
     QVERIFY(panel.perform(QStringLiteral("click Koniec")).done);
     QCOMPARE(panel.exit(), std::optional<int>(0));
+    restoreHupcl.dismiss();
+    QCOMPARE(guest->run(QStringLiteral("stty -F %1 hupcl").arg(device(adapter))).status, 0);
   }
 
   // Every frame of a session reaches the far end byte for byte, in order, one frame per change.
