@@ -202,10 +202,16 @@ QImage TestWinePanel::expectedBox(const QString& message) {
   const std::unique_ptr<QProcess> reference = m_wine->start({windowsProgram("error_box"), message});
   std::optional<WindowChange> box;
   waitUntil([&] { return (box = m_x->firstMap(BoxTitle)).has_value(); });
-  if (!box) return {};
+  if (!box) {
+    qWarning("the reference box for \"%s\" did not appear", qPrintable(message));
+    return {};
+  }
   const QImage picture = settledPicture(box->window);
+  if (picture.isNull())
+    qWarning("the reference box for \"%s\" did not settle", qPrintable(message));
   pressReturn(box->window);
-  reference->waitForFinished(15000);
+  if (!reference->waitForFinished(15000))
+    qWarning("the reference box for \"%s\" did not end", qPrintable(message));
   // The reference's windows are not the program's.
   m_x = std::make_unique<XClient>(m_server->display());
   return picture;
